@@ -1,0 +1,22 @@
+#pragma once
+// Every change that connected screens must see, as one of five cases.
+#include <variant>
+
+namespace orvane::app {
+
+// Each feature fills its case when it lands; until then the case carries nothing.
+struct MonitorUpdated {};
+struct PlansUpdated {};
+struct LiveUpdated {};
+struct PlayerChanged {};
+struct BoardChanged {};
+
+using DomainEvent = std::variant<MonitorUpdated, PlansUpdated, LiveUpdated, PlayerChanged, BoardChanged>;
+
+class EventPublisher {
+public:
+    virtual ~EventPublisher() = default;
+    virtual void publish(const DomainEvent& event) = 0;
+};
+
+}  // namespace orvane::app

@@ -1,0 +1,90 @@
+#pragma once
+// The request and response records that routes see. No network library types appear here, so
+// route code compiles without Boost.Beast.
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::host::http {
+
+// Request bodies are capped at 2 MiB unless a route raises the limit.
+inline constexpr std::size_t kDefaultBodyLimit = 2 * 1024 * 1024;
+
+bool iequals(std::string_view a, std::string_view b);
+
+class Headers {
+public:
+    struct Field {
+        std::string name;
+        std::string value;
+    };
+
+    // The first value of a header, compared case-insensitively.
+    std::optional<std::string> get(std::string_view name) const;
+    std::vector<std::string> get_all(std::string_view name) const;
+    bool has(std::string_view name) const;
+    void add(std::string name, std::string value);
+    // Replaces every field of that name.
+    void set(std::string name, std::string value);
+    void remove(std::string_view name);
+    const std::vector<Field>& fields() const { return fields_; }
+
+private:
+    std::vector<Field> fields_;
+};
+
+struct PeerAddr {
+    std::string ip;  // textual address; IPv4-mapped IPv6 addresses are given as IPv4
+    std::uint16_t port = 0;
+    bool is_loopback() const;
+};
+
+enum class BodyError { None, TooLarge, ReadFailed };
+
+struct HttpRequest {
+    std::string method;  // upper case, as sent
+    std::string target;  // path and query as received
+    std::string path;    // as received, no percent-decoding
+    std::string query;   // without "?"
+    Headers headers;
+    std::string body;                            // small bodies
+    std::optional<std::filesystem::path> body_file;  // bodies of the upload routes, on disk
+    BodyError body_error = BodyError::None;
+    PeerAddr peer;
+    std::map<std::string, std::string> params;  // captured ":name" segments
+    std::any caller;                             // what the authentication layer learned
+    bool websocket_upgrade = false;              // the request asks for a WebSocket
+
+    // The whole body, reading it from disk for the upload routes.
+    std::string body_text() const;
+    std::size_t body_size() const;
+};
+
+// Marker a handler returns to have the connection handed to the WebSocket endpoint; what it
+// holds is the endpoint's own business.
+struct UpgradeToken {
+    virtual ~UpgradeToken() = default;
+};
+
+struct HttpResponse {
+    unsigned status = 200;
+    Headers headers;
+    std::string body;
+    // A body that lives for the whole process (built-in files), sent without copying.
+    std::optional<std::string_view> static_body;
+    std::shared_ptr<UpgradeToken> upgrade;
+
+    std::size_t body_size() const { return static_body ? static_body->size() : body.size(); }
+    std::string_view body_view() const { return static_body ? *static_body : std::string_view(body); }
+
+    static HttpResponse text(unsigned status, std::string body,
+                             std::string content_type = "text/plain; charset=utf-8");
+};
+
+}  // namespace orvane::host::http

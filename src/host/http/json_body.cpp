@@ -1,0 +1,150 @@
+#include "host/http/json_body.hpp"
+
+#include <set>
+#include <vector>
+
+namespace orvane::host::http {
+
+JsonParse parse_strict(std::string_view text) {
+    JsonParse out;
+    std::vector<std::set<std::string>> keys;
+    bool duplicate = false;
+    auto cb = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: keys.emplace_back(); break;
+            case Json::parse_event_t::object_end:
+                if (!keys.empty()) keys.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
+                break;
+            default: break;
+        }
+        return true;
+    };
+    try {
+        out.value = Json::parse(text.begin(), text.end(), cb, true, false);
+    } catch (const std::exception& e) {
+        out.value.reset();
+        out.error = e.what();
+        return out;
+    }
+    if (duplicate) {
+        out.duplicate_key = true;
+        out.value.reset();
+        out.error = "duplicate key";
+    }
+    return out;
+}
+
+HttpResponse unsupported_media_type() {
+    return HttpResponse::text(415, "Expected request with `Content-Type: application/json`");
+}
+
+HttpResponse malformed_json(const std::string& detail) {
+    return HttpResponse::text(400, "Failed to parse the request body as JSON: " + detail);
+}
+
+HttpResponse unprocessable(const std::string& detail) {
+    return HttpResponse::text(422, "Failed to deserialize the JSON body into the target type: " + detail);
+}
+
+HttpResponse payload_too_large() {
+    return HttpResponse::text(413, "Failed to buffer the request body: length limit exceeded");
+}
+
+namespace {
+bool declares_json(const HttpRequest& request) {
+    auto ct = request.headers.get("Content-Type");
+    if (!ct) return false;
+    std::string mime = ct->substr(0, ct->find(';'));
+    while (!mime.empty() && (mime.back() == ' ' || mime.back() == '\t')) mime.pop_back();
+    std::string lower;
+    for (char c : mime) lower += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    if (lower == "application/json") return true;
+    // application/<anything>+json counts as JSON too.
+    return lower.rfind("application/", 0) == 0 && lower.size() > 5 && lower.ends_with("+json");
+}
+}  // namespace
+
+std::variant<Json, HttpResponse> read_json_body(const HttpRequest& request) {
+    if (request.body_error == BodyError::TooLarge) return payload_too_large();
+    if (request.body_error == BodyError::ReadFailed) return HttpResponse::text(400, "Failed to buffer the request body");
+    if (!declares_json(request)) return unsupported_media_type();
+    auto parsed = parse_strict(request.body_text());
+    if (parsed.duplicate_key) return unprocessable("duplicate key in object");
+    if (!parsed.value) return malformed_json(parsed.error);
+    return std::move(*parsed.value);
+}
+
+const Json* FieldReader::present(const char* key) const {
+    if (!object_.is_object()) return nullptr;
+    auto it = object_.find(key);
+    if (it == object_.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const Json* FieldReader::value(const char* key) const { return present(key); }
+
+void FieldReader::type_error(const char* key, const char* expected) {
+    if (!error_) error_ = std::string(key) + ": invalid type, expected " + expected;
+}
+
+void FieldReader::require(const char* key) {
+    if (!object_.is_object()) {
+        if (!error_) error_ = "invalid type, expected a JSON object";
+        return;
+    }
+    if (!present(key) && !error_) error_ = std::string("missing field `") + key + "`";
+}
+
+std::optional<std::string> FieldReader::text(const char* key) {
+    auto* v = present(key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) {
+        type_error(key, "a string");
+        return std::nullopt;
+    }
+    return v->get<std::string>();
+}
+
+std::optional<bool> FieldReader::boolean(const char* key) {
+    auto* v = present(key);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) {
+        type_error(key, "a boolean");
+        return std::nullopt;
+    }
+    return v->get<bool>();
+}
+
+std::optional<std::int64_t> FieldReader::integer(const char* key) {
+    auto* v = present(key);
+    if (!v) return std::nullopt;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+        return static_cast<std::int64_t>(v->get<std::uint64_t>());
+    type_error(key, "an integer");
+    return std::nullopt;
+}
+
+std::optional<double> FieldReader::number(const char* key) {
+    auto* v = present(key);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) {
+        type_error(key, "a number");
+        return std::nullopt;
+    }
+    return v->get<double>();
+}
+
+HttpResponse json_response(unsigned status, const Json& body) {
+    return HttpResponse::text(status, body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+HttpResponse json_response(unsigned status, const OrderedJson& body) {
+    return HttpResponse::text(status, body.dump(-1, ' ', false, OrderedJson::error_handler_t::replace),
+                              "application/json");
+}
+
+}  // namespace orvane::host::http

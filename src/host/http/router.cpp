@@ -1,0 +1,147 @@
+#include "host/http/router.hpp"
+
+#include <algorithm>
+
+namespace orvane::host::http {
+
+std::vector<std::string> split_path(std::string_view path) {
+    // "/a/b" -> {"a","b"}; "/a/" -> {"a",""} so a trailing slash never matches "/a".
+    std::vector<std::string> out;
+    if (path.empty() || path.front() != '/') {
+        out.emplace_back(path);
+        return out;
+    }
+    std::size_t pos = 1;
+    while (true) {
+        auto next = path.find('/', pos);
+        if (next == std::string_view::npos) {
+            out.emplace_back(path.substr(pos));
+            break;
+        }
+        out.emplace_back(path.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    return out;
+}
+
+Router& Router::add(std::vector<std::string> methods, std::string pattern, Handler handler, std::size_t body_limit) {
+    routes_.push_back({std::move(methods), split_path(pattern), std::move(handler), body_limit});
+    return *this;
+}
+
+Router& Router::merge(Router other) {
+    for (auto& r : other.routes_) routes_.push_back(std::move(r));
+    if (other.fallback_ && !fallback_) fallback_ = std::move(other.fallback_);
+    for (auto& l : other.layers_) layers_.push_back(std::move(l));
+    return *this;
+}
+
+Router& Router::fallback(Handler handler) {
+    fallback_ = std::move(handler);
+    return *this;
+}
+
+Router& Router::layer(Layer layer) {
+    layers_.push_back(std::move(layer));
+    return *this;
+}
+
+namespace {
+bool is_capture(const std::string& s) { return !s.empty() && s.front() == ':'; }
+
+bool segments_match(const std::vector<std::string>& pattern, const std::vector<std::string>& path) {
+    if (pattern.size() != path.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (is_capture(pattern[i])) {
+            if (path[i].empty()) return false;
+        } else if (pattern[i] != path[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when a is the more specific pattern: fixed beats capture at the first difference.
+bool more_specific(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        bool ca = is_capture(a[i]), cb = is_capture(b[i]);
+        if (ca != cb) return !ca;
+    }
+    return false;
+}
+
+bool serves(const std::vector<std::string>& methods, std::string_view method) {
+    for (const auto& m : methods) {
+        if (m == method) return true;
+        if (method == "HEAD" && m == "GET") return true;
+    }
+    return false;
+}
+}  // namespace
+
+Router::Match Router::match_path(std::string_view path) const {
+    Match best;
+    auto segs = split_path(path);
+    const std::vector<std::string>* best_pattern = nullptr;
+    for (const auto& r : routes_) {
+        if (!segments_match(r.segments, segs)) continue;
+        if (best_pattern == nullptr || more_specific(r.segments, *best_pattern)) {
+            best_pattern = &r.segments;
+            best.routes.clear();
+            best.routes.push_back(&r);
+        } else if (r.segments == *best_pattern) {
+            best.routes.push_back(&r);
+        } else if (!more_specific(*best_pattern, r.segments)) {
+            // Same shape, different capture names: treat as the same path.
+            best.routes.push_back(&r);
+        }
+    }
+    best.segments = std::move(segs);
+    return best;
+}
+
+std::size_t Router::body_limit(std::string_view method, std::string_view path) const {
+    auto m = match_path(path);
+    for (const auto* r : m.routes)
+        if (serves(r->methods, method)) return r->body_limit;
+    return kDefaultBodyLimit;
+}
+
+HttpResponse Router::dispatch(HttpRequest& request) const {
+    auto m = match_path(request.path);
+    if (!m.routes.empty()) {
+        for (const auto* r : m.routes) {
+            if (!serves(r->methods, request.method)) continue;
+            for (std::size_t i = 0; i < r->segments.size(); ++i)
+                if (is_capture(r->segments[i])) request.params[r->segments[i].substr(1)] = m.segments[i];
+            return r->handler(request);
+        }
+        std::vector<std::string> allow;
+        for (const auto* r : m.routes)
+            for (const auto& meth : r->methods) {
+                if (std::find(allow.begin(), allow.end(), meth) == allow.end()) allow.push_back(meth);
+                if (meth == "GET" && std::find(allow.begin(), allow.end(), "HEAD") == allow.end())
+                    allow.push_back("HEAD");
+            }
+        std::string joined;
+        for (const auto& a : allow) joined += (joined.empty() ? "" : ",") + a;
+        HttpResponse res;
+        res.status = 405;
+        res.headers.set("Allow", joined);
+        return res;
+    }
+    if (fallback_) return fallback_(request);
+    HttpResponse res;
+    res.status = 404;
+    return res;
+}
+
+HttpResponse Router::handle(HttpRequest& request) const {
+    Handler inner = [this](HttpRequest& r) { return dispatch(r); };
+    for (const auto& l : layers_) {
+        inner = [l, next = std::move(inner)](HttpRequest& r) { return l(r, next); };
+    }
+    return inner(request);
+}
+
+}  // namespace orvane::host::http

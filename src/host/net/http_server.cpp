@@ -1,0 +1,353 @@
+#include "host/net/http_server.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "host/http/json_body.hpp"
+#include "host/net/runtime_impl.hpp"
+#include "host/net/upgrade.hpp"
+
+namespace orvane::host::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+constexpr auto kIdleTimeout = std::chrono::seconds(75);    // keep-alive wait for the next request
+constexpr auto kProgressTimeout = std::chrono::seconds(60);  // silence allowed inside one exchange
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+
+struct Connection {
+    asio::strand<asio::io_context::executor_type> strand;
+    beast::tcp_stream* stream = nullptr;
+    bool idle = true;
+    explicit Connection(asio::strand<asio::io_context::executor_type> s) : strand(std::move(s)) {}
+};
+
+std::string random_suffix() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
+    return buf;
+}
+
+// Removes the upload's temporary file however the exchange ends.
+struct TempFile {
+    std::filesystem::path path;
+    ~TempFile() {
+        if (!path.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    }
+};
+
+http::PeerAddr peer_of(const tcp::socket& socket) {
+    http::PeerAddr peer;
+    boost::system::error_code ec;
+    auto ep = socket.remote_endpoint(ec);
+    if (ec) return peer;
+    auto addr = ep.address();
+    if (addr.is_v6() && addr.to_v6().is_v4_mapped())
+        addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
+    peer.ip = addr.to_string();
+    peer.port = ep.port();
+    return peer;
+}
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Runtime& runtime;
+    std::shared_ptr<const http::Router> router;
+    std::filesystem::path upload_dir;
+    std::shared_ptr<UpgradeAcceptor> upgrade;
+    std::unique_ptr<tcp::acceptor> acceptor;
+
+    std::mutex mu;
+    std::set<std::shared_ptr<Connection>> connections;
+    bool stopping = false;
+    std::function<void()> drained;
+
+    Impl(Runtime& rt, std::shared_ptr<const http::Router> r, std::filesystem::path dir)
+        : runtime(rt), router(std::move(r)), upload_dir(std::move(dir)) {}
+
+    asio::io_context& io() { return runtime.impl().io; }
+
+    void forget(const std::shared_ptr<Connection>& c) {
+        std::function<void()> done;
+        {
+            std::lock_guard lock(mu);
+            connections.erase(c);
+            if (stopping && connections.empty() && drained) done = std::exchange(drained, nullptr);
+        }
+        if (done) done();
+    }
+
+    bool is_stopping() {
+        std::lock_guard lock(mu);
+        return stopping;
+    }
+
+    void set_idle(const std::shared_ptr<Connection>& c, bool idle) {
+        std::lock_guard lock(mu);
+        c->idle = idle;
+    }
+
+    awaitable<void> accept_loop() {
+        auto self = shared_from_this();
+        for (;;) {
+            auto strand = asio::make_strand(io());
+            boost::system::error_code ec;
+            tcp::socket socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
+            if (ec) {
+                if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+                continue;  // a failed accept (file descriptors exhausted) must not end serving
+            }
+            auto conn = std::make_shared<Connection>(strand);
+            {
+                std::lock_guard lock(mu);
+                if (stopping) continue;
+                connections.insert(conn);
+            }
+            asio::co_spawn(strand, session(std::move(socket), conn), asio::detached);
+        }
+    }
+
+    awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
+        try {
+            co_return co_await asio::co_spawn(
+                runtime.impl().pool,
+                [&]() -> awaitable<http::HttpResponse> { co_return router->handle(req); }, use_awaitable);
+        } catch (const std::exception& e) {
+            nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
+            co_return http::json_response(500, body);
+        }
+    }
+
+    awaitable<void> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
+                                   bool keep_alive, bool head) {
+        bhttp::response<bhttp::span_body<const char>> out;
+        out.version(version);
+        out.result(res.status);
+        for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
+        auto body = res.body_view();
+        bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
+        if (!head && !bodiless) out.body() = boost::span<const char>(body.data(), body.size());
+        if (!bodiless) out.content_length(body.size());
+        out.keep_alive(keep_alive);
+        stream.expires_after(kProgressTimeout);
+        co_await bhttp::async_write(stream, out, use_awaitable);
+    }
+
+    template <class Parser>
+    awaitable<beast::error_code> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser) {
+        beast::error_code ec;
+        while (!parser.is_done()) {
+            stream.expires_after(kProgressTimeout);
+            co_await bhttp::async_read_some(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+            if (ec) break;
+        }
+        co_return ec;
+    }
+
+    awaitable<void> session(tcp::socket socket, std::shared_ptr<Connection> conn) {
+        auto self = shared_from_this();
+        auto peer = peer_of(socket);
+        beast::tcp_stream stream(std::move(socket));
+        conn->stream = &stream;
+        beast::flat_buffer buffer;
+        bool handed_over = false;
+        try {
+            for (;;) {
+                if (is_stopping()) break;
+                set_idle(conn, true);
+                bhttp::request_parser<bhttp::empty_body> header_parser;
+                header_parser.header_limit(kHeaderLimit);
+                header_parser.body_limit(boost::none);
+                beast::error_code ec;
+                stream.expires_after(kIdleTimeout);
+                co_await bhttp::async_read_header(stream, buffer, header_parser, asio::redirect_error(use_awaitable, ec));
+                set_idle(conn, false);
+                if (ec) {
+                    if (ec != bhttp::error::end_of_stream && ec != asio::error::operation_aborted &&
+                        ec != beast::error::timeout && ec != asio::error::eof && ec != asio::error::connection_reset) {
+                        auto bad = http::HttpResponse::text(400, "Bad Request");
+                        co_await write_response(stream, bad, 11, false, false);
+                    }
+                    break;
+                }
+
+                auto& header = header_parser.get();
+                http::HttpRequest req;
+                req.method = std::string(header.method_string());
+                req.target = std::string(header.target());
+                auto q = req.target.find('?');
+                req.path = req.target.substr(0, q);
+                if (q != std::string::npos) req.query = req.target.substr(q + 1);
+                if (req.path.empty()) req.path = "/";
+                for (const auto& f : header) req.headers.add(std::string(f.name_string()), std::string(f.value()));
+                req.peer = peer;
+                req.websocket_upgrade = beast::websocket::is_upgrade(header);
+                const unsigned version = header.version();
+                bool keep_alive = header.keep_alive();
+                const bool head = req.method == "HEAD";
+
+                auto limit = router->body_limit(req.method == "HEAD" ? "GET" : req.method, req.path);
+                bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
+                if (has_body) {
+                    auto expect = req.headers.get("Expect");
+                    if (expect && http::iequals(*expect, "100-continue")) {
+                        bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, version};
+                        co_await bhttp::async_write(stream, cont, use_awaitable);
+                    }
+                }
+
+                TempFile temp;
+                bhttp::request<bhttp::string_body> beast_request;
+                if (limit > http::kDefaultBodyLimit && has_body) {
+                    bhttp::request_parser<bhttp::file_body> parser{std::move(header_parser)};
+                    parser.body_limit(limit);
+                    std::error_code mk;
+                    std::filesystem::create_directories(upload_dir, mk);
+                    temp.path = upload_dir / ("upload-" + random_suffix() + ".part");
+                    beast::error_code fec;
+                    parser.get().body().open(temp.path.c_str(), beast::file_mode::write, fec);
+                    if (fec) {
+                        req.body_error = http::BodyError::ReadFailed;
+                        keep_alive = false;
+                    } else {
+                        auto bec = co_await read_body(stream, buffer, parser);
+                        parser.get().body().close();
+                        if (bec == bhttp::error::body_limit) {
+                            req.body_error = http::BodyError::TooLarge;
+                            keep_alive = false;
+                        } else if (bec) {
+                            break;  // the peer went away mid-body
+                        }
+                        req.body_file = temp.path;
+                    }
+                } else {
+                    bhttp::request_parser<bhttp::string_body> parser{std::move(header_parser)};
+                    parser.body_limit(limit);
+                    auto bec = co_await read_body(stream, buffer, parser);
+                    if (bec == bhttp::error::body_limit) {
+                        req.body_error = http::BodyError::TooLarge;
+                        keep_alive = false;
+                    } else if (bec) {
+                        break;
+                    } else {
+                        beast_request = parser.release();
+                        req.body = beast_request.body();
+                    }
+                }
+
+                auto res = co_await run_handler(req);
+
+                if (res.upgrade && req.websocket_upgrade && upgrade && req.body_error == http::BodyError::None) {
+                    stream.expires_never();
+                    beast_request.body().clear();
+                    {
+                        std::lock_guard lock(mu);
+                        conn->stream = nullptr;
+                    }
+                    handed_over = true;
+                    forget(conn);
+                    upgrade->accept(stream.release_socket(), std::move(beast_request), std::move(res.upgrade));
+                    co_return;
+                }
+                if (is_stopping()) keep_alive = false;
+                co_await write_response(stream, res, version, keep_alive, head);
+                if (!keep_alive) break;
+            }
+        } catch (const std::exception&) {
+            // A connection that fails is closed; the server goes on.
+        }
+        if (!handed_over) {
+            beast::error_code ignored;
+            stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            stream.close();
+            {
+                std::lock_guard lock(mu);
+                conn->stream = nullptr;
+            }
+            forget(conn);
+        }
+    }
+};
+
+HttpServer::HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir)
+    : impl_(std::make_shared<Impl>(runtime, std::move(router), std::move(upload_dir))) {}
+
+HttpServer::~HttpServer() = default;
+
+app::Expected<std::uint16_t, std::string> HttpServer::bind(const std::string& host, std::uint16_t port) {
+    boost::system::error_code ec;
+    tcp::resolver resolver(impl_->io());
+    auto results = resolver.resolve(host, std::to_string(port), ec);
+    if (ec) return app::fail(ec.message());
+    if (results.empty()) return app::fail(std::string("could not resolve to any address"));
+    std::string last_error = "could not resolve to any address";
+    for (const auto& entry : results) {
+        auto acc = std::make_unique<tcp::acceptor>(impl_->io());
+        boost::system::error_code e;
+        acc->open(entry.endpoint().protocol(), e);
+        if (!e) acc->set_option(asio::socket_base::reuse_address(true), e);
+        if (!e) acc->bind(entry.endpoint(), e);
+        if (!e) acc->listen(asio::socket_base::max_listen_connections, e);
+        if (e) {
+            last_error = e.message();
+            continue;
+        }
+        auto bound = acc->local_endpoint(e).port();
+        impl_->acceptor = std::move(acc);
+        return bound;
+    }
+    return app::fail(last_error);
+}
+
+void HttpServer::set_upgrade_acceptor(std::shared_ptr<UpgradeAcceptor> acceptor) { impl_->upgrade = std::move(acceptor); }
+
+void HttpServer::start() {
+    asio::co_spawn(impl_->acceptor->get_executor(), impl_->accept_loop(), asio::detached);
+}
+
+void HttpServer::shutdown(std::function<void()> drained) {
+    auto impl = impl_;
+    std::vector<std::shared_ptr<Connection>> idle;
+    bool done_now = false;
+    {
+        std::lock_guard lock(impl->mu);
+        impl->stopping = true;
+        impl->drained = std::move(drained);
+        for (const auto& c : impl->connections)
+            if (c->idle) idle.push_back(c);
+        done_now = impl->connections.empty();
+    }
+    asio::post(impl->acceptor->get_executor(), [impl] {
+        boost::system::error_code ec;
+        impl->acceptor->close(ec);
+    });
+    for (const auto& c : idle) {
+        asio::post(c->strand, [impl, c] {
+            std::lock_guard lock(impl->mu);
+            if (c->stream && c->idle) c->stream->socket().cancel();
+        });
+    }
+    if (done_now) {
+        std::function<void()> done;
+        {
+            std::lock_guard lock(impl->mu);
+            done = std::exchange(impl->drained, nullptr);
+        }
+        if (done) done();
+    }
+}
+
+}  // namespace orvane::host::net
