@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "host/runtime/startup.hpp"
+
+int main() { return orvane::host::runtime::run_process(); }

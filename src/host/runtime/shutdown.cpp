@@ -1,5 +1,7 @@
 #include "host/runtime/shutdown.hpp"
 
+#include <utility>
+
 namespace orvane::host::runtime {
 
 std::string_view intent_name(ExitIntent intent) { return intent == ExitIntent::Restart ? "Restart" : "Stop"; }

@@ -1,0 +1,33 @@
+#pragma once
+// The one shared state handed to every HTTP and WebSocket handler. Built once at start-up and
+// never changed afterwards; each service guards its own state.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "application/shared/scheduler.hpp"
+#include "host/runtime/shutdown.hpp"
+
+namespace orvane::host::composition {
+
+struct AppContext {
+    std::string server_id = "srv-test-main";
+    std::string display_name = "Церковный Сервер «Орван»";
+    std::string version = "1.3.0";
+
+    std::shared_ptr<runtime::Shutdown> shutdown;
+    std::filesystem::path data_dir;  // chosen once at start-up
+    bool supervised = false;
+    bool test_endpoints_enabled = false;
+    app::Scheduler* scheduler = nullptr;  // the runtime's timers; outlives the context
+};
+
+// ORVANE_TEST_ENDPOINTS is exactly "1", "on", "yes" or "true".
+bool test_endpoints_enabled();
+
+struct ComposeInput {
+    std::filesystem::path data_dir;
+    app::Scheduler* scheduler = nullptr;
+};
+
+}  // namespace orvane::host::composition

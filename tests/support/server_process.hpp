@@ -1,0 +1,50 @@
+#pragma once
+// Runs the built server as a child process with its own data directory and environment, for
+// tests of the whole program: banner, signals, exit statuses, HTTP through a real socket.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace orvane::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class ServerProcess {
+public:
+    // Environment on top of a minimal default: a fresh data dir, PORT=0, no browser.
+    explicit ServerProcess(std::map<std::string, std::string> env = {});
+    ~ServerProcess();
+
+    // Starts the binary; waits until the log shows the bound port (or the process ends).
+    bool start(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::uint16_t port() const { return port_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    std::string output() const;  // everything written to stdout and stderr so far
+    void signal(int signo);
+    // The exit status, or nullopt when it did not end in time (it is then killed).
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool running();
+
+private:
+    TempDir dir_;
+    std::filesystem::path data_dir_;
+    std::filesystem::path out_path_;
+    std::map<std::string, std::string> env_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    std::optional<int> status_;
+};
+
+}  // namespace orvane::test
