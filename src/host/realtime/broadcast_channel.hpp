@@ -1,0 +1,64 @@
+#pragma once
+// A broadcast channel of message texts: every receiver gets each text sent after it subscribed,
+// in send order. The channel keeps its last `capacity` texts; a receiver that falls further
+// behind loses the oldest and is told how many it missed. Sending never waits for receivers.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orvane::host::realtime {
+
+using SharedText = std::shared_ptr<const std::string>;
+
+class BroadcastChannel : public std::enable_shared_from_this<BroadcastChannel> {
+public:
+    explicit BroadcastChannel(std::size_t capacity) : capacity_(capacity) {}
+
+    // False when no receiver is subscribed; the text is then dropped.
+    bool send(std::string text);
+    std::size_t capacity() const { return capacity_; }
+    std::size_t receiver_count() const;
+
+    struct Received {
+        enum class Kind { Text, Lagged, Empty } kind = Kind::Empty;
+        SharedText text;
+        std::uint64_t missed = 0;
+    };
+
+    class Receiver {
+    public:
+        ~Receiver();
+        Receiver(const Receiver&) = delete;
+        Receiver& operator=(const Receiver&) = delete;
+        // The next text, a lag report (then the oldest text still held follows), or Empty.
+        Received try_recv();
+        // Called once, from the sender's thread, when a text arrives after an Empty.
+        void on_ready(std::function<void()> waker);
+
+    private:
+        friend class BroadcastChannel;
+        Receiver(std::shared_ptr<BroadcastChannel> channel, std::uint64_t id) : channel_(std::move(channel)), id_(id) {}
+        std::shared_ptr<BroadcastChannel> channel_;
+        std::uint64_t id_;
+    };
+
+    std::unique_ptr<Receiver> subscribe();
+
+private:
+    struct Sub {
+        std::uint64_t next;
+        std::function<void()> waker;
+    };
+    const std::size_t capacity_;
+    mutable std::mutex mu_;
+    std::deque<SharedText> ring_;
+    std::uint64_t head_ = 0;  // sequence number of the next text sent
+    std::uint64_t next_id_ = 0;
+    std::map<std::uint64_t, Sub> subs_;
+};
+
+}  // namespace orvane::host::realtime

@@ -1,0 +1,76 @@
+#include "host/realtime/outgoing_queue.hpp"
+
+#include <utility>
+
+namespace orvane::host::realtime {
+
+OutgoingQueue::Put OutgoingQueue::try_put(OutMessage message) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mu_);
+        if (closed_) return Put::Closed;
+        if (items_.size() >= kCapacity) return Put::Full;
+        items_.push_back(std::move(message));
+        wake = std::exchange(message_waker_, nullptr);
+    }
+    if (wake) wake();
+    return Put::Ok;
+}
+
+std::optional<OutMessage> OutgoingQueue::try_take() {
+    std::function<void()> wake;
+    std::optional<OutMessage> out;
+    {
+        std::lock_guard lock(mu_);
+        if (items_.empty()) return std::nullopt;
+        out = std::move(items_.front());
+        items_.pop_front();
+        wake = std::exchange(room_waker_, nullptr);
+    }
+    if (wake) wake();
+    return out;
+}
+
+void OutgoingQueue::on_message(std::function<void()> waker) {
+    std::function<void()> now;
+    {
+        std::lock_guard lock(mu_);
+        if (!items_.empty() || closed_)
+            now = std::move(waker);
+        else
+            message_waker_ = std::move(waker);
+    }
+    if (now) now();
+}
+
+void OutgoingQueue::on_room(std::function<void()> waker) {
+    std::function<void()> now;
+    {
+        std::lock_guard lock(mu_);
+        if (items_.size() < kCapacity || closed_)
+            now = std::move(waker);
+        else
+            room_waker_ = std::move(waker);
+    }
+    if (now) now();
+}
+
+void OutgoingQueue::close() {
+    std::function<void()> a, b;
+    {
+        std::lock_guard lock(mu_);
+        closed_ = true;
+        items_.clear();
+        a = std::exchange(message_waker_, nullptr);
+        b = std::exchange(room_waker_, nullptr);
+    }
+    if (a) a();
+    if (b) b();
+}
+
+bool OutgoingQueue::closed() const {
+    std::lock_guard lock(mu_);
+    return closed_;
+}
+
+}  // namespace orvane::host::realtime

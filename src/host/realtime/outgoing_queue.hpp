@@ -1,0 +1,44 @@
+#pragma once
+// The bounded queue of messages waiting to be written to one socket. Producers only try to put:
+// a message that finds no room, or a queue whose writer has gone, is refused at once.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/realtime/broadcast_channel.hpp"
+
+namespace orvane::host::realtime {
+
+struct OutMessage {
+    SharedText text;          // a text frame, or
+    std::uint16_t close_code = 0;  // a close frame when non-zero
+    std::string close_reason;
+};
+
+class OutgoingQueue {
+public:
+    static constexpr std::size_t kCapacity = 256;
+
+    enum class Put { Ok, Full, Closed };
+    Put try_put(OutMessage message);
+    Put try_put_text(std::string text) { return try_put({std::make_shared<const std::string>(std::move(text))}); }
+    std::optional<OutMessage> try_take();
+    // Called once when a message arrives (for the writer) after try_take found none.
+    void on_message(std::function<void()> waker);
+    // Called once when room frees up (for a producer that found the queue full).
+    void on_room(std::function<void()> waker);
+    void close();
+    bool closed() const;
+
+private:
+    mutable std::mutex mu_;
+    std::deque<OutMessage> items_;
+    bool closed_ = false;
+    std::function<void()> message_waker_;
+    std::function<void()> room_waker_;
+};
+
+}  // namespace orvane::host::realtime

@@ -1,0 +1,301 @@
+#include "host/ws/ws_endpoint.hpp"
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include "host/net/runtime_impl.hpp"
+#include "host/net/upgrade.hpp"
+
+namespace orvane::host::ws {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::awaitable;
+using asio::use_awaitable;
+using tcp = asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+using realtime::BroadcastChannel;
+using realtime::OutgoingQueue;
+using realtime::OutMessage;
+
+namespace {
+
+constexpr auto kWriteTimeout = std::chrono::seconds(10);
+// A peer that answers no ping for this long is taken for gone, so half-open connections leave
+// the registry.
+constexpr auto kSilenceLimit = std::chrono::seconds(30);
+constexpr auto kRefusalFlush = std::chrono::milliseconds(500);
+
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Stream = websocket::stream<beast::tcp_stream>;
+
+websocket::close_reason close_with(std::uint16_t code, std::string_view reason) {
+    websocket::close_reason cr;
+    cr.code = code;
+    cr.reason = std::string(reason);
+    return cr;
+}
+
+// A one-shot wake-up for a coroutine on a strand, safe to fire from any thread after the
+// waiting coroutine is gone.
+class Wakeup {
+public:
+    explicit Wakeup(Strand strand) : strand_(strand), timer_(std::make_shared<asio::steady_timer>(strand)) {}
+    std::function<void()> trigger() {
+        std::weak_ptr<asio::steady_timer> weak = timer_;
+        return [weak, strand = strand_] {
+            asio::post(strand, [weak] {
+                if (auto t = weak.lock()) t->cancel();
+            });
+        };
+    }
+    awaitable<void> wait() {
+        timer_->expires_at(asio::steady_timer::time_point::max());
+        boost::system::error_code ec;
+        co_await timer_->async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+    void cancel() { timer_->cancel(); }
+
+private:
+    Strand strand_;
+    std::shared_ptr<asio::steady_timer> timer_;
+};
+
+struct Endpoint;
+
+struct Session : std::enable_shared_from_this<Session> {
+    Endpoint& endpoint;
+    Strand strand;
+    Stream ws;
+    std::shared_ptr<OutgoingQueue> queue = std::make_shared<OutgoingQueue>();
+    realtime::WsConnection connection;
+    bool ended = false;
+    std::vector<std::shared_ptr<Wakeup>> waiters;
+
+    Session(Endpoint& e, Strand s, tcp::socket socket) : endpoint(e), strand(s), ws(std::move(socket)) {}
+
+    std::shared_ptr<Wakeup> make_waiter() {
+        auto w = std::make_shared<Wakeup>(strand);
+        waiters.push_back(w);
+        return w;
+    }
+
+    awaitable<void> run(beast::http::request<beast::http::string_body> request,
+                        std::shared_ptr<realtime::WsAdmission> admission);
+    awaitable<void> writer();
+    awaitable<void> event_forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver);
+    awaitable<void> kick_listener(std::unique_ptr<BroadcastChannel::Receiver> receiver);
+    awaitable<bool> write_direct(const std::string& text);
+    template <class F>
+    auto blocking(F fn) -> awaitable<decltype(fn())>;
+};
+
+struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
+    net::Runtime& runtime;
+    WsEndpointConfig config;
+    Endpoint(net::Runtime& rt, WsEndpointConfig c) : runtime(rt), config(std::move(c)) {}
+
+    void accept(tcp::socket socket, beast::http::request<beast::http::string_body> request,
+                std::shared_ptr<http::UpgradeToken> token) override {
+        auto admission = std::dynamic_pointer_cast<realtime::WsAdmission>(token);
+        if (!admission) return;
+        auto strand = asio::make_strand(runtime.impl().io);
+        // Re-bind the socket to a strand of its own so all of the connection's tasks are serialised.
+        auto proto = socket.local_endpoint().protocol();
+        auto fd = socket.release();
+        tcp::socket bound(strand, proto, fd);
+        auto session = std::make_shared<Session>(*this, strand, std::move(bound));
+        auto self = shared_from_this();
+        asio::co_spawn(strand,
+                       [self, session, request = std::move(request), admission]() mutable -> awaitable<void> {
+                           co_await session->run(std::move(request), std::move(admission));
+                       },
+                       asio::detached);
+    }
+};
+
+template <class F>
+auto Session::blocking(F fn) -> awaitable<decltype(fn())> {
+    using R = decltype(fn());
+    co_return co_await asio::co_spawn(
+        endpoint.runtime.impl().pool, [fn = std::move(fn)]() mutable -> awaitable<R> { co_return fn(); },
+        use_awaitable);
+}
+
+awaitable<bool> Session::write_direct(const std::string& text) {
+    boost::system::error_code ec;
+    ws.text(true);
+    co_await ws.async_write(asio::buffer(text), asio::redirect_error(use_awaitable, ec));
+    co_return !ec;
+}
+
+awaitable<void> Session::writer() {
+    auto self = shared_from_this();
+    auto wake = make_waiter();
+    asio::steady_timer deadline(strand);
+    while (!ended) {
+        auto next = queue->try_take();
+        if (!next) {
+            queue->on_message(wake->trigger());
+            co_await wake->wait();
+            if (queue->closed() && !(next = queue->try_take())) break;
+            continue;
+        }
+        deadline.expires_after(kWriteTimeout);
+        boost::system::error_code ec;
+        if (next->close_code != 0) {
+            auto result = co_await (ws.async_close(close_with(next->close_code, next->close_reason),
+                                                   asio::redirect_error(use_awaitable, ec)) ||
+                                    deadline.async_wait(use_awaitable));
+            (void)result;
+            break;  // the socket is closing: nothing more can be written
+        }
+        ws.text(true);
+        auto result = co_await (ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec)) ||
+                                deadline.async_wait(asio::redirect_error(use_awaitable, ec)));
+        if (result.index() == 1 || ec) {
+            // Stalled or failed: give up on this client; its read loop ends the connection.
+            beast::get_lowest_layer(ws).cancel();
+            break;
+        }
+    }
+    queue->close();
+}
+
+awaitable<void> Session::event_forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver) {
+    auto self = shared_from_this();
+    auto wake = make_waiter();
+    bool stale = false;
+    while (!ended) {
+        if (stale) {
+            // The screen missed texts: once there is room, hand it the whole live state again.
+            queue->on_room(wake->trigger());
+            co_await wake->wait();
+            if (ended || queue->closed()) break;
+            auto fresh = co_await blocking([h = endpoint.config.hooks] { return h->fresh_state(); });
+            auto put = queue->try_put_text(std::move(fresh));
+            if (put == OutgoingQueue::Put::Closed) break;
+            if (put == OutgoingQueue::Put::Full) continue;
+            stale = false;
+        }
+        auto got = receiver->try_recv();
+        if (got.kind == BroadcastChannel::Received::Kind::Empty) {
+            receiver->on_ready(wake->trigger());
+            co_await wake->wait();
+            continue;
+        }
+        if (got.kind == BroadcastChannel::Received::Kind::Lagged) {
+            stale = true;
+            continue;
+        }
+        auto put = queue->try_put({got.text});
+        if (put == OutgoingQueue::Put::Closed) break;
+        if (put == OutgoingQueue::Put::Full) stale = true;
+    }
+}
+
+awaitable<void> Session::kick_listener(std::unique_ptr<BroadcastChannel::Receiver> receiver) {
+    auto self = shared_from_this();
+    auto wake = make_waiter();
+    while (!ended) {
+        auto got = receiver->try_recv();
+        if (got.kind == BroadcastChannel::Received::Kind::Empty) {
+            receiver->on_ready(wake->trigger());
+            co_await wake->wait();
+            continue;
+        }
+        if (got.kind == BroadcastChannel::Received::Kind::Lagged) break;
+        if (*got.text == connection.connection_id) {
+            queue->try_put({nullptr, 4001, "Kicked by admin"});
+            break;
+        }
+    }
+}
+
+awaitable<void> Session::run(beast::http::request<beast::http::string_body> request,
+                             std::shared_ptr<realtime::WsAdmission> admission) {
+    auto self = shared_from_this();
+    boost::system::error_code ec;
+    websocket::stream_base::timeout timeouts{std::chrono::seconds(30), kSilenceLimit, true};
+    ws.set_option(timeouts);
+    co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+
+    if (!admission->accepted) {
+        asio::steady_timer t(strand, kRefusalFlush);
+        co_await (ws.async_close(close_with(4401, "unauthorized"),
+                                 asio::redirect_error(use_awaitable, ec)) ||
+                  t.async_wait(asio::redirect_error(use_awaitable, ec)));
+        beast::get_lowest_layer(ws).close();
+        co_return;
+    }
+
+    auto hooks = endpoint.config.hooks;
+    auto queue_ptr = queue;
+    std::vector<std::string> first;
+    try {
+        connection = co_await blocking([hooks, admission, queue_ptr, &first] {
+            auto c = hooks->connect(*admission, first);
+            c.queue = queue_ptr;
+            return c;
+        });
+    } catch (const std::exception&) {
+        beast::get_lowest_layer(ws).close();
+        co_return;
+    }
+    for (const auto& m : first) co_await write_direct(m);
+
+    auto events = endpoint.config.events->subscribe();
+    std::string greeting;
+    try {
+        greeting = co_await blocking([hooks] { return hooks->greeting_state(); });
+    } catch (const std::exception&) {
+        greeting = hooks->fresh_state();
+    }
+    co_await write_direct(greeting);
+
+    asio::co_spawn(strand, writer(), asio::detached);
+    asio::co_spawn(strand, event_forwarder(std::move(events)), asio::detached);
+    asio::co_spawn(strand, kick_listener(endpoint.config.kicks->subscribe()), asio::detached);
+
+    beast::flat_buffer buffer;
+    for (;;) {
+        buffer.clear();
+        co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
+        if (ec) break;
+        if (!ws.got_text()) continue;
+        auto text = beast::buffers_to_string(buffer.data());
+        auto conn = connection;
+        try {
+            co_await blocking([hooks, conn, text = std::move(text)] {
+                hooks->message(conn, text);
+                return 0;
+            });
+        } catch (const std::exception&) {
+            // A handler that failed is the handler's business; the connection goes on.
+        }
+    }
+
+    ended = true;
+    queue->close();
+    for (auto& w : waiters) w->cancel();
+    auto conn = connection;
+    try {
+        co_await blocking([hooks, conn] {
+            hooks->disconnect(conn);
+            return 0;
+        });
+    } catch (const std::exception&) {
+    }
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws).close();
+}
+
+}  // namespace
+
+std::shared_ptr<net::UpgradeAcceptor> make_ws_endpoint(net::Runtime& runtime, WsEndpointConfig config) {
+    return std::make_shared<Endpoint>(runtime, std::move(config));
+}
+
+}  // namespace orvane::host::ws
