@@ -111,13 +111,14 @@ bool drain(UniqueFd& out, UniqueFd& err, std::string& out_bytes, std::string& er
     return true;
 }
 
-// Waits for the child until the deadline; the exit status, or nullopt on expiry.
-std::optional<int> reap(pid_t pid, Clock::time_point deadline) {
+// Waits for the child until the deadline; its exit code (-1 after a signal, or when the status
+// was lost to someone else reaping it), or nullopt on expiry.
+std::optional<std::int32_t> reap(pid_t pid, Clock::time_point deadline) {
     while (true) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return status;
-        if (r < 0 && errno != EINTR) return 0;
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 && errno != EINTR) return -1;
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -171,9 +172,9 @@ app::Expected<CommandOutput, CommandError> SystemRunner::run(const std::string& 
 
     const auto deadline = Clock::now() + time_limit_;
     std::string out_bytes, err_bytes;
-    std::optional<int> status;
-    if (drain(out.read, err.read, out_bytes, err_bytes, deadline)) status = reap(pid, deadline);
-    if (!status) {
+    std::optional<std::int32_t> code;
+    if (drain(out.read, err.read, out_bytes, err_bytes, deadline)) code = reap(pid, deadline);
+    if (!code) {
         kill_and_reap(pid);
         return app::fail(CommandError{CommandError::Kind::TimedOut,
                                       "timed out after " + std::to_string(time_limit_.count()) + " ms"});
@@ -182,7 +183,7 @@ app::Expected<CommandOutput, CommandError> SystemRunner::run(const std::string& 
     CommandOutput result;
     result.stdout_text = domain::host::lossy_utf8(out_bytes);
     result.stderr_text = domain::host::lossy_utf8(err_bytes);
-    result.code = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    result.code = *code;
     return result;
 }
 
