@@ -67,7 +67,9 @@ TEST_F(ClientFallback, AnswersByPathAsTheTableSays) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.header("Content-Type").value_or(""), c.content_type);
         EXPECT_EQ(r.header("Cache-Control"), c.cache);
-        if (c.body) EXPECT_EQ(r.body, *c.body);
+        if (c.body) {
+            EXPECT_EQ(r.body, *c.body);
+        }
     }
 }
 

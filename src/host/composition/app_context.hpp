@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "application/host/autostart_switch.hpp"
+#include "application/host/host_service.hpp"
 #include "application/shared/scheduler.hpp"
+#include "host/realtime/broadcast_channel.hpp"
+#include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
 
 namespace orvane::host::composition {
@@ -15,7 +19,13 @@ struct AppContext {
     std::string display_name = "Церковный Сервер «Орван»";
     std::string version = "1.3.0";
 
+    std::shared_ptr<realtime::ConnectedClients> clients;
+    std::shared_ptr<app::host::HostService> host;
+    // Message texts for every connected socket: events (128) and the drawing board (512).
+    std::shared_ptr<realtime::BroadcastChannel> events;
+    std::shared_ptr<realtime::BroadcastChannel> board_events;
     std::shared_ptr<runtime::Shutdown> shutdown;
+    std::shared_ptr<app::host::AutostartSwitch> autostart;
     std::filesystem::path data_dir;  // chosen once at start-up
     bool supervised = false;
     bool test_endpoints_enabled = false;

@@ -137,7 +137,9 @@ TEST_F(ServerRuntimeTest, StopAndRestartAreRefusedOrTakeEffectAfterTheDelay) {
         EXPECT_EQ(res.body, c.body) << c.path;
         EXPECT_FALSE(shutdown->intent()) << "nothing happens before the delay";
         ASSERT_EQ(scheduler.tasks.size(), c.intent ? 1u : 0u) << c.path;
-        if (c.intent) EXPECT_EQ(scheduler.tasks.front().delay, std::chrono::milliseconds(300));
+        if (c.intent) {
+            EXPECT_EQ(scheduler.tasks.front().delay, std::chrono::milliseconds(300));
+        }
         scheduler.run_all();
         EXPECT_EQ(shutdown->intent(), c.intent) << c.path;
     }
