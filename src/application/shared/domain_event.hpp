@@ -2,12 +2,17 @@
 // Every change that connected screens must see, as one of five cases.
 #include <variant>
 
+#include "domain/broadcast/live_session.hpp"
+
 namespace orvane::app {
 
 // Each feature fills its case when it lands; until then the case carries nothing.
 struct MonitorUpdated {};
 struct PlansUpdated {};
-struct LiveUpdated {};
+// The live session with its next slide, after a change (STATE_UPDATE).
+struct LiveUpdated {
+    domain::broadcast::LiveSnapshot snapshot;
+};
 struct PlayerChanged {};
 struct BoardChanged {};
 

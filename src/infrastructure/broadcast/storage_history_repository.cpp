@@ -1,0 +1,27 @@
+#include "infrastructure/broadcast/storage_history_repository.hpp"
+
+namespace orvane::infra::broadcast {
+
+using nlohmann::json;
+
+std::vector<domain::broadcast::HistoryEntry> StorageHistoryRepository::load(std::size_t limit) {
+    std::vector<domain::broadcast::HistoryEntry> out;
+    if (!storage_) return out;
+    for (const auto& row : storage_->load_history()) {
+        if (out.size() >= limit) break;
+        out.push_back({row.slide.dump(-1, ' ', false, json::error_handler_t::replace), row.timestamp});
+    }
+    return out;
+}
+
+void StorageHistoryRepository::push(const domain::broadcast::HistoryEntry& entry) {
+    if (!storage_) return;
+    auto value = json::parse(entry.slide, nullptr, false);
+    storage_->push_history(entry.timestamp, value.is_discarded() ? json(nullptr) : value);
+}
+
+void StorageHistoryRepository::clear() {
+    if (storage_) storage_->clear_history();
+}
+
+}  // namespace orvane::infra::broadcast
