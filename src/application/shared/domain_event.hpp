@@ -1,11 +1,19 @@
 #pragma once
 // Every change that connected screens must see, as one of five cases.
+#include <optional>
+#include <string>
 #include <variant>
+
+#include "domain/access/monitor.hpp"
 
 namespace orvane::app {
 
 // Each feature fills its case when it lands; until then the case carries nothing.
-struct MonitorUpdated {};
+struct MonitorUpdated {
+    std::string device_id;
+    std::optional<std::string> device_name;
+    std::optional<domain::access::MonitorType> monitor_type;
+};
 struct PlansUpdated {};
 struct LiveUpdated {};
 struct PlayerChanged {};
