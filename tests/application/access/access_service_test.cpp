@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "application/access/fake_access_ports.hpp"
 
 namespace orvane::app::access {
@@ -195,6 +197,22 @@ TEST_F(AccessServiceTest, MissingDeviceFactsAreFilledAndThePinKeepsWorking) {
     EXPECT_EQ(repo->sessions.size(), 2u);
     // A PIN with a blank around it is a different text.
     EXPECT_FALSE(service->verify_pairing(with_pin(" 123456")));
+}
+
+TEST_F(AccessServiceTest, ConcurrentPairingsAllReachTheRepository) {
+    auto service = make({});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                auto r = with_pin("123456");
+                r.limiter_key = "peer-" + std::to_string(t);
+                EXPECT_TRUE(service->verify_pairing(r));
+            }
+        });
+    for (auto& th : threads) th.join();
+    // Whatever order the saves came in, the last one held every session.
+    EXPECT_EQ(repo->sessions.size(), 80u);
 }
 
 TEST_F(AccessServiceTest, FailuresRateLimitThenLockEvenTheRightPin) {
