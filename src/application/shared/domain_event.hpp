@@ -1,13 +1,20 @@
 #pragma once
 // Every change that connected screens must see, as one of five cases.
+#include <optional>
+#include <string>
 #include <variant>
 
+#include "domain/access/monitor.hpp"
 #include "domain/broadcast/live_session.hpp"
 
 namespace orvane::app {
 
 // Each feature fills its case when it lands; until then the case carries nothing.
-struct MonitorUpdated {};
+struct MonitorUpdated {
+    std::string device_id;
+    std::optional<std::string> device_name;
+    std::optional<domain::access::MonitorType> monitor_type;
+};
 struct PlansUpdated {};
 // The live session with its next slide, after a change (STATE_UPDATE).
 struct LiveUpdated {
