@@ -8,6 +8,13 @@ using nlohmann::json;
 
 std::optional<json> ws_message(const app::DomainEvent& event) {
     if (const auto* live = std::get_if<app::LiveUpdated>(&event)) return dto::state_update_message(live->snapshot);
+    if (const auto* m = std::get_if<app::MonitorUpdated>(&event)) {
+        json msg = {{"type", "MONITOR_UPDATED"}, {"deviceId", m->device_id}, {"deviceName", nullptr},
+                    {"monitorType", nullptr}};
+        if (m->device_name) msg["deviceName"] = *m->device_name;
+        if (m->monitor_type) msg["monitorType"] = std::string(domain::access::wire_text(*m->monitor_type));
+        return msg;
+    }
     return std::nullopt;
 }
 
