@@ -13,9 +13,12 @@
 namespace orvane::host::realtime {
 
 struct OutMessage {
-    SharedText text;          // a text frame, or
+    SharedText text;               // a text frame, or
     std::uint16_t close_code = 0;  // a close frame when non-zero
     std::string close_reason;
+
+    static OutMessage of_text(SharedText t) { return OutMessage{std::move(t), 0, {}}; }
+    static OutMessage close(std::uint16_t code, std::string reason) { return OutMessage{nullptr, code, std::move(reason)}; }
 };
 
 class OutgoingQueue {
@@ -24,7 +27,7 @@ public:
 
     enum class Put { Ok, Full, Closed };
     Put try_put(OutMessage message);
-    Put try_put_text(std::string text) { return try_put({std::make_shared<const std::string>(std::move(text))}); }
+    Put try_put_text(std::string text) { return try_put(OutMessage::of_text(std::make_shared<const std::string>(std::move(text)))); }
     std::optional<OutMessage> try_take();
     // Called once when a message arrives (for the writer) after try_take found none.
     void on_message(std::function<void()> waker);

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/logging/tracing.hpp"
+
 namespace orvane::host::runtime {
 
 std::filesystem::path choose_data_dir() {
@@ -9,7 +11,10 @@ std::filesystem::path choose_data_dir() {
     return "server/data";
 }
 
-StartupLog::StartupLog(const std::filesystem::path&) : logger_(spdlog::default_logger()) {}
+StartupLog::StartupLog(const std::filesystem::path& data_dir) {
+    infra::logging::init_tracing(infra::logging::log_file(data_dir));
+    logger_ = infra::logging::logger("orvane_server::startup");
+}
 
 void StartupLog::info(const std::string& text) { logger_->info(text); }
 void StartupLog::error(const std::string& text) { logger_->error(text); }

@@ -188,7 +188,7 @@ awaitable<void> Session::event_forwarder(std::unique_ptr<BroadcastChannel::Recei
             stale = true;
             continue;
         }
-        auto put = queue->try_put({got.text});
+        auto put = queue->try_put(OutMessage::of_text(got.text));
         if (put == OutgoingQueue::Put::Closed) break;
         if (put == OutgoingQueue::Put::Full) stale = true;
     }
@@ -206,7 +206,7 @@ awaitable<void> Session::kick_listener(std::unique_ptr<BroadcastChannel::Receive
         }
         if (got.kind == BroadcastChannel::Received::Kind::Lagged) break;
         if (*got.text == connection.connection_id) {
-            queue->try_put({nullptr, 4001, "Kicked by admin"});
+            queue->try_put(OutMessage::close(4001, "Kicked by admin"));
             break;
         }
     }
