@@ -1,0 +1,36 @@
+#pragma once
+// The features behind the WebSocket hub: registration in the connected-clients registry, the
+// first messages, and dispatch of each client message to its service.
+#include <memory>
+
+#include "application/access/access_service.hpp"
+#include "application/broadcast/broadcast_service.hpp"
+#include "application/shared/clock.hpp"
+#include "host/realtime/connected_clients.hpp"
+#include "host/realtime/live_messages.hpp"
+#include "host/realtime/ws_hooks.hpp"
+
+namespace orvane::host::realtime {
+
+struct AppWsDeps {
+    std::shared_ptr<app::access::AccessService> access;
+    std::shared_ptr<ConnectedClients> clients;
+    std::shared_ptr<const app::Clock> clock;
+    LiveDispatch live;
+};
+
+class AppWsHooks final : public WsHooks {
+public:
+    explicit AppWsHooks(AppWsDeps deps) : deps_(std::move(deps)) {}
+
+    WsConnection connect(const WsAdmission& admission, std::vector<std::string>& first_messages) override;
+    std::string greeting_state() override;
+    std::string fresh_state() override;
+    void message(const WsConnection& connection, const std::string& text) override;
+    void disconnect(const WsConnection& connection) override;
+
+private:
+    AppWsDeps deps_;
+};
+
+}  // namespace orvane::host::realtime
