@@ -25,7 +25,8 @@ app::Expected<bool, ModuleInstallError> install_file(const std::filesystem::path
     if ((ec = file->write(bytes)) || (ec = file->finish()))
         return app::fail(ModuleInstallError::io("Не удалось записать модуль: " + ec.message()));
 
-    if (auto verdict = validate(file->temp_path()); !verdict) return app::fail(ModuleInstallError::invalid(verdict.error()));
+    if (auto verdict = validate(file->temp_path()); !verdict)
+        return app::fail(ModuleInstallError::invalid(verdict.error()));
 
     // Without overwrite the rename refuses to replace, so a file that appeared meanwhile is kept.
     ec = overwrite ? file->commit() : file->commit_if_absent();

@@ -20,7 +20,8 @@ WriteResult keep_if_damaged(const std::filesystem::path& path, const JsonWriteOp
     if (readable) return app::Done{};
     auto bad = damaged_copy_path(path);
     if (auto ec = fs::replace_file(bad, *text, options.mode))
-        return app::fail(WriteError{"cannot keep damaged " + path.string() + " as " + bad.string() + ": " + ec.message()});
+        return app::fail(
+            WriteError{"cannot keep damaged " + path.string() + " as " + bad.string() + ": " + ec.message()});
     return app::Done{};
 }
 
@@ -49,7 +50,8 @@ std::string format_json(const nlohmann::json& value) { return value.dump(2); }
 
 std::string format_json(const nlohmann::ordered_json& value) { return value.dump(2); }
 
-WriteResult write_json(const std::filesystem::path& path, const nlohmann::json& value, const JsonWriteOptions& options) {
+WriteResult write_json(const std::filesystem::path& path, const nlohmann::json& value,
+                       const JsonWriteOptions& options) {
     return write_any(path, value, options);
 }
 

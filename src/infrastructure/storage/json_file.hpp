@@ -35,7 +35,8 @@ std::string format_json(const nlohmann::ordered_json& value);
 // renames it over `path` (creating the folder when missing). On any failure the previous file
 // stays as it was and no temporary file is left. Writes of one path must not overlap; Storage
 // serialises its own.
-WriteResult write_json(const std::filesystem::path& path, const nlohmann::json& value, const JsonWriteOptions& options = {});
+WriteResult write_json(const std::filesystem::path& path, const nlohmann::json& value,
+                       const JsonWriteOptions& options = {});
 WriteResult write_json(const std::filesystem::path& path, const nlohmann::ordered_json& value,
                        const JsonWriteOptions& options = {});
 

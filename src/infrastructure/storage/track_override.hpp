@@ -8,11 +8,11 @@
 namespace orvane::infra::storage {
 
 struct TrackOverride {
-    std::optional<std::string> title;
-    std::optional<std::string> artist;
-    std::optional<std::string> category;
-    std::optional<double> duration;  // seconds
-    std::optional<std::string> linked_song_id;
+    std::optional<std::string> title{};
+    std::optional<std::string> artist{};
+    std::optional<std::string> category{};
+    std::optional<double> duration{};  // seconds
+    std::optional<std::string> linked_song_id{};
 
     // No field present: storing it removes the entry instead.
     bool empty() const { return !title && !artist && !category && !duration && !linked_song_id; }
