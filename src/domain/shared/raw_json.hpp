@@ -3,7 +3,7 @@
 
 namespace orvane::domain {
 
-// JSON kept as its text inside domain records; only the outer layers look inside.
+// Opaque JSON held as text inside domain records; only outer layers look inside it.
 using RawJson = std::string;
 
 }  // namespace orvane::domain

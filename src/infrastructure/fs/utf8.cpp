@@ -4,9 +4,9 @@ namespace orvane::infra::fs {
 
 namespace {
 
-// Decodes one code point at the start of `s`. Returns the number of bytes consumed: on success
-// the sequence length, on failure the length of the maximal invalid prefix (at least 1), with
-// `ok` false. The limits on the second byte exclude overlongs, surrogates and values past U+10FFFF.
+// Decodes one code point at the start of `s`. Returns the number of bytes consumed (at least 1),
+// with `ok` false when they are not a well-formed sequence. The limits on the second byte
+// exclude overlongs, surrogates and values past U+10FFFF.
 std::size_t decode(std::string_view s, std::uint32_t& cp, bool& ok) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     unsigned char b0 = byte(0);
@@ -48,22 +48,6 @@ std::size_t decode(std::string_view s, std::uint32_t& cp, bool& ok) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) { return code_points(text).has_value(); }
-
-std::string utf8_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        std::uint32_t cp;
-        bool ok;
-        std::size_t n = decode(text, cp, ok);
-        if (ok)
-            out.append(text.substr(0, n));
-        else
-            out.append("\xEF\xBF\xBD");
-        text.remove_prefix(n);
-    }
-    return out;
-}
 
 std::optional<std::vector<std::uint32_t>> code_points(std::string_view text) {
     std::vector<std::uint32_t> out;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "domain/host/text.hpp"
 #include "domain/shared/text.hpp"
 #include "infrastructure/fs/utf8.hpp"
 
@@ -45,7 +46,7 @@ bool is_drive_letter_path(std::string_view text) {
 
 void fill_default(const stdfs::path& data_dir, std::string& value, const char* name) {
     if (domain::is_blank(value) || is_drive_letter_path(value))
-        value = infra::fs::utf8_lossy(default_media_dir(data_dir, name).string());
+        value = domain::host::lossy_utf8(default_media_dir(data_dir, name).string());
 }
 
 }  // namespace

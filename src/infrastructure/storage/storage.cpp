@@ -64,19 +64,6 @@ JsonWriteOptions tracks_options() {
     return {fs::kSharedFileMode, [](std::string_view text) { return tracks_of(text).has_value(); }};
 }
 
-JsonWriteOptions live_state_options() {
-    return {fs::kSharedFileMode, [](std::string_view text) {
-                auto value = parse_file_text(text);
-                return value && value->is_object();
-            }};
-}
-
-JsonWriteOptions recordings_options() {
-    return {fs::kSharedFileMode, [](std::string_view text) {
-                auto value = parse_file_text(text);
-                return value && value->is_array();
-            }};
-}
 
 }  // namespace
 
@@ -177,14 +164,15 @@ WriteResult Storage::write_devices(const nlohmann::ordered_json& store) {
 
 WriteResult Storage::save_live_state(const nlohmann::json& state) {
     std::lock_guard lock(lock_of(File::LiveState));
-    return write_json(path_of(File::LiveState), state, live_state_options());
+    // The live and recording features own these files' shape; anything that parses is theirs.
+    return write_json(path_of(File::LiveState), state);
 }
 
 WriteResult Storage::save_recordings(const std::vector<nlohmann::json>& recordings) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& item : recordings) list.push_back(item);
     std::lock_guard lock(lock_of(File::Recordings));
-    return write_json(path_of(File::Recordings), list, recordings_options());
+    return write_json(path_of(File::Recordings), list);
 }
 
 TrackOverrides Storage::load_track_overrides() const {

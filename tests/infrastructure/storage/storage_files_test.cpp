@@ -217,6 +217,13 @@ TEST_F(StorageFiles, LiveStateAndRecordingsKeepSortedKeys) {
     EXPECT_EQ(read_json(file(kRecordingsFile)), json::array({json{{"a", 2}, {"z", 1}}}));
 }
 
+TEST_F(StorageFiles, LiveStateThatIsNotJsonIsKept) {
+    write_file(file(kLiveStateFile), "{\"mode\": ");
+    ASSERT_TRUE(storage->save_live_state(json{{"mode", "clear"}}));
+    EXPECT_EQ(read_file(file("live_state.json.bad")), "{\"mode\": ");
+    EXPECT_EQ(read_json(file(kLiveStateFile)), (json{{"mode", "clear"}}));
+}
+
 TEST_F(StorageFiles, WipeRemovesTheFilesAndNothingElse) {
     ASSERT_TRUE(storage->save_config(ServerConfig{}));
     ASSERT_TRUE(storage->save_devices(storage->load_devices()));
