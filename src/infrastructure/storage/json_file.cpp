@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "infrastructure/fs/os_error.hpp"
 #include "infrastructure/fs/unique_fd.hpp"
 
 namespace orvane::infra::storage {
@@ -21,7 +22,7 @@ WriteResult keep_if_damaged(const std::filesystem::path& path, const JsonWriteOp
     auto bad = damaged_copy_path(path);
     if (auto ec = fs::replace_file(bad, *text, options.mode))
         return app::fail(
-            WriteError{"cannot keep damaged " + path.string() + " as " + bad.string() + ": " + ec.message()});
+            WriteError{"cannot keep damaged " + path.string() + " as " + bad.string() + ": " + fs::os_error_text(ec)});
     return app::Done{};
 }
 
@@ -36,11 +37,11 @@ WriteResult write_any(const std::filesystem::path& path, const Json& value, cons
     std::error_code ec;
     if (auto parent = path.parent_path(); !parent.empty()) {
         std::filesystem::create_directories(parent, ec);
-        if (ec) return app::fail(WriteError{"cannot create " + parent.string() + ": " + ec.message()});
+        if (ec) return app::fail(WriteError{"cannot create " + parent.string() + ": " + fs::os_error_text(ec)});
     }
     if (auto kept = keep_if_damaged(path, options); !kept) return kept;
     if ((ec = fs::replace_file(path, text, options.mode)))
-        return app::fail(WriteError{"cannot write " + path.string() + ": " + ec.message()});
+        return app::fail(WriteError{"cannot write " + path.string() + ": " + fs::os_error_text(ec)});
     return app::Done{};
 }
 

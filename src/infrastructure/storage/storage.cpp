@@ -1,5 +1,6 @@
 #include "infrastructure/storage/storage.hpp"
 
+#include "infrastructure/fs/os_error.hpp"
 #include "infrastructure/json/json_text.hpp"
 #include "infrastructure/storage/server_config_json.hpp"
 
@@ -70,7 +71,7 @@ JsonWriteOptions tracks_options() {
 app::Expected<std::shared_ptr<Storage>, DbError> Storage::open(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) return app::fail(DbError{db::kCantOpen, "cannot create data dir " + dir.string() + ": " + ec.message()});
+    if (ec) return app::fail(DbError{db::kCantOpen, "cannot create data dir " + dir.string() + ": " + fs::os_error_text(ec)});
     auto conn = db::open(dir / kDatabaseFile);
     if (!conn) return app::fail(std::move(conn.error()));
     return std::shared_ptr<Storage>(new Storage(dir, std::move(*conn)));

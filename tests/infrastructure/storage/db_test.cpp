@@ -77,6 +77,8 @@ TEST_F(HostDatabase, OpenFailsWhenTheDataDirectoryCannotBeCreated) {
     EXPECT_EQ(opened.error().code, SQLITE_CANTOPEN);
     EXPECT_TRUE(opened.error().message.starts_with("cannot create data dir " + path.string() + ": "))
         << opened.error().message;
+    EXPECT_TRUE(opened.error().message.ends_with(" (os error 20)"))
+        << opened.error().message;
 }
 
 TEST_F(HostDatabase, OpenFailsOnAFileThatIsNotADatabase) {
