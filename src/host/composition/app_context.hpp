@@ -1,35 +1,53 @@
 #pragma once
 // The one shared state handed to every HTTP and WebSocket handler. Built once at start-up and
 // never changed afterwards; each service guards its own state.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "application/access/access_service.hpp"
+#include "application/broadcast/broadcast_service.hpp"
+#include "application/broadcast/ports.hpp"
 #include "application/host/autostart_switch.hpp"
 #include "application/host/host_service.hpp"
+#include "application/shared/clock.hpp"
 #include "application/shared/scheduler.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
+#include "infrastructure/access/fixture_sessions.hpp"
+#include "infrastructure/storage/storage.hpp"
 
 namespace orvane::host::composition {
+
+class HostContentRevision;
 
 struct AppContext {
     std::string server_id = "srv-test-main";
     std::string display_name = "Церковный Сервер «Орван»";
     std::string version = "1.3.0";
 
+    std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
+    std::shared_ptr<app::broadcast::BroadcastService> live;
+    std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;
     // Message texts for every connected socket: events (128) and the drawing board (512).
     std::shared_ptr<realtime::BroadcastChannel> events;
     std::shared_ptr<realtime::BroadcastChannel> board_events;
     std::shared_ptr<runtime::Shutdown> shutdown;
     std::shared_ptr<app::host::AutostartSwitch> autostart;
-    std::filesystem::path data_dir;  // chosen once at start-up
+    std::shared_ptr<infra::storage::Storage> storage;
     bool supervised = false;
     bool test_endpoints_enabled = false;
+
+    std::filesystem::path data_dir;  // chosen once at start-up
     app::Scheduler* scheduler = nullptr;  // the runtime's timers; outlives the context
+    std::shared_ptr<const app::Clock> clock;
+    infra::access::FixtureTokens fixture_tokens;  // read once; the test reset restores them
+    // The port the listener bound, for answers that name this server's address.
+    std::atomic<std::uint16_t> bound_port{0};
 };
 
 // ORVANE_TEST_ENDPOINTS is exactly "1", "on", "yes" or "true".

@@ -3,15 +3,36 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/storage_adapters.hpp"
+#include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
+#include "host/composition/content_revision.hpp"
+#include "host/navigation/slide_navigation.hpp"
+#include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/fs_list.hpp"
+#include "host/routes/history_routes.hpp"
+#include "host/routes/live_routes.hpp"
 #include "host/routes/server_runtime.hpp"
+#include "host/routes/system_routes.hpp"
+#include "host/routes/text_slides_routes.hpp"
+#include "host/routes/ws_route.hpp"
 #include "host/runtime/supervision.hpp"
+#include "infrastructure/access/device_store.hpp"
+#include "infrastructure/access/random_secrets.hpp"
+#include "infrastructure/broadcast/storage_history_repository.hpp"
+#include "infrastructure/broadcast/storage_live_state_repository.hpp"
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
+#include "infrastructure/shared/system_clock.hpp"
 
 namespace orvane::host::composition {
+
+namespace {
+// The live service's limit of history entries kept in memory and in the database.
+constexpr std::size_t kHistoryKept = 200;
+}
 
 bool test_endpoints_enabled() {
     const char* v = std::getenv("ORVANE_TEST_ENDPOINTS");
@@ -21,12 +42,46 @@ bool test_endpoints_enabled() {
 }
 
 app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInput& input) {
+    auto opened = infra::storage::Storage::open(input.data_dir);
+    if (!opened) return app::fail(opened.error().message);
+
     auto ctx = std::make_shared<AppContext>();
     ctx->data_dir = input.data_dir;
     ctx->scheduler = input.scheduler;
+    ctx->storage = opened.value();
     ctx->test_endpoints_enabled = test_endpoints_enabled();
+    auto config = ctx->storage->load_config().value_or(domain::host::ServerConfig{});
+
     ctx->events = std::make_shared<realtime::BroadcastChannel>(128);
     ctx->board_events = std::make_shared<realtime::BroadcastChannel>(512);
+    auto publisher = std::make_shared<realtime::WsEventPublisher>(ctx->events, ctx->board_events);
+    auto clock = std::make_shared<infra::SystemClock>();
+    ctx->clock = clock;
+
+    auto revision = std::make_shared<HostContentRevision>();
+
+    auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
+    app::broadcast::BroadcastPorts ports{
+        clock,
+        std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files),
+        std::make_shared<infra::broadcast::StorageHistoryRepository>(broadcast_files),
+        std::make_shared<adapters::NoPlanSlides>(),
+        std::make_shared<navigation::AppNavigation>(),
+        publisher,
+        revision,
+    };
+    ctx->live = std::make_shared<app::broadcast::BroadcastService>(std::move(ports), kHistoryKept);
+    ctx->board = std::make_shared<adapters::BoardOffAir>();
+    revision->on_change([live = ctx->live] { live->republish(); });
+
+    ctx->fixture_tokens = infra::access::fixture_tokens_from_env();
+    auto devices = std::make_shared<infra::access::StorageDeviceRepository>(
+        std::make_shared<adapters::StorageDeviceFiles>(ctx->storage),
+        infra::access::withheld_fixture_tokens(ctx->test_endpoints_enabled, ctx->fixture_tokens));
+    ctx->access = std::make_shared<app::access::AccessService>(
+        clock, std::make_shared<infra::access::RandomSecrets>(), devices, publisher,
+        infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
+
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
     ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>());
     ctx->shutdown = std::make_shared<runtime::Shutdown>();
@@ -37,11 +92,30 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
 std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& context) {
     auto app = std::make_shared<http::Router>();
-    routes::add_admin_client_routes(*app, {context->clients, nullptr});
-    app->merge(routes::fs_list_routes({context->host}));
+    auto ctx = context;
+
+    routes::SystemRouteDeps system{ctx->access, ctx->clients, ctx->server_id, ctx->display_name, ctx->version};
+    system.listening_port = [ctx] { return ctx->bound_port.load(); };
+    app->merge(routes::system_routes(system));
+    routes::add_admin_client_routes(
+        *app, {ctx->clients, [access = ctx->access](const std::string& device_id,
+                                                    const std::optional<std::string>& name,
+                                                    const std::optional<std::string>& monitor) {
+                   std::optional<domain::access::MonitorType> type;
+                   if (monitor) type = domain::access::parse_monitor_type(*monitor);
+                   access->assign_monitor(device_id, name, type);
+               }});
+    app->merge(routes::live_router({ctx->live, ctx->board}));
+    app->merge(routes::history_router({ctx->live}));
+    app->merge(routes::fs_list_routes({ctx->host}));
+    app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::server_runtime_routes(
-        {context->shutdown, *context->scheduler, context->autostart, context->supervised, context->data_dir, nullptr}));
+        {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
+    routes::add_ws_route(*app, {ctx->access});
+
     app->fallback([](http::HttpRequest& req) { return client::serve_client(req); });
+    app->layer(auth::auth_middleware(ctx->access));
+    app->layer(auth::cors_layer());
     return app;
 }
 

@@ -10,6 +10,8 @@
 #include "host/composition/compose.hpp"
 #include "host/net/http_server.hpp"
 #include "host/net/runtime.hpp"
+#include "host/realtime/app_ws_hooks.hpp"
+#include "host/ws/ws_endpoint.hpp"
 #include "host/runtime/port.hpp"
 #include "host/runtime/startup_log.hpp"
 
@@ -36,6 +38,10 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
     net::HttpServer server(rt, router, data_dir / "tmp");
     auto bound = server.bind("0.0.0.0", port);
     if (!bound) return app::fail(ServeFailure{bound.error()});
+    ctx->bound_port = *bound;
+    realtime::AppWsDeps ws_deps{ctx->access, ctx->clients, ctx->clock, {ctx->live, ctx->board}};
+    server.set_upgrade_acceptor(ws::make_ws_endpoint(
+        rt, {std::make_shared<realtime::AppWsHooks>(ws_deps), ctx->events, ctx->clients->kick_channel()}));
 
     // With PORT=0 the banner shows the port the system chose, so the address is usable.
     auto address = "0.0.0.0:" + std::to_string(*bound);

@@ -3,13 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include "infrastructure/logging/tracing.hpp"
+#include "infrastructure/storage/data_dirs.hpp"
 
 namespace orvane::host::runtime {
 
-std::filesystem::path choose_data_dir() {
-    if (const char* v = std::getenv("ORVANE_DATA_DIR")) return v;
-    return "server/data";
-}
+std::filesystem::path choose_data_dir() { return infra::storage::data_dir(); }
 
 StartupLog::StartupLog(const std::filesystem::path& data_dir) {
     infra::logging::init_tracing(infra::logging::log_file(data_dir));
