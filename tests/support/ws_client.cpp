@@ -15,6 +15,11 @@ struct WsClient::Impl {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
+    // A read that timed out stays pending; the next read waits for it instead of starting anew,
+    // so a time-out never breaks the stream.
+    bool pending = false;
+    bool done = false;
+    beast::error_code result;
 };
 
 WsClient::WsClient() : impl_(std::make_unique<Impl>()) {}
@@ -25,6 +30,10 @@ bool WsClient::connect(std::uint16_t port, const std::string& target,
     try {
         auto& lowest = beast::get_lowest_layer(impl_->ws);
         lowest.expires_after(std::chrono::seconds(10));
+        if (small_buffer_) {
+            lowest.socket().open(asio::ip::tcp::v4());
+            lowest.socket().set_option(asio::socket_base::receive_buffer_size(4096));
+        }
         lowest.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         impl_->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
             for (const auto& [k, v] : headers) req.set(k, v);
@@ -49,34 +58,37 @@ bool WsClient::send(const std::string& text) {
 
 WsFrame WsClient::read(std::chrono::milliseconds timeout) {
     WsFrame frame;
-    impl_->buffer.clear();
-    bool done = false;
-    beast::error_code result;
-    impl_->ws.async_read(impl_->buffer, [&](beast::error_code ec, std::size_t) {
-        result = ec;
-        done = true;
-    });
-    impl_->io.restart();
-    impl_->io.run_for(timeout);
-    if (!done) {
-        beast::get_lowest_layer(impl_->ws).cancel();
-        impl_->io.restart();
-        impl_->io.run();
+    auto& im = *impl_;
+    if (!im.pending) {
+        im.buffer.clear();
+        im.done = false;
+        im.pending = true;
+        im.ws.async_read(im.buffer, [&im](beast::error_code ec, std::size_t) {
+            im.result = ec;
+            im.done = true;
+        });
+    }
+    im.io.restart();
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!im.done && std::chrono::steady_clock::now() < deadline)
+        im.io.run_one_for(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    if (!im.done) {
         frame.kind = WsFrame::Kind::Timeout;
         return frame;
     }
-    if (result == websocket::error::closed) {
+    im.pending = false;
+    if (im.result == websocket::error::closed) {
         frame.kind = WsFrame::Kind::Closed;
-        frame.close_code = impl_->ws.reason().code;
-        frame.close_reason = std::string(impl_->ws.reason().reason.c_str());
+        frame.close_code = im.ws.reason().code;
+        frame.close_reason = std::string(im.ws.reason().reason.c_str());
         return frame;
     }
-    if (result) {
+    if (im.result) {
         frame.kind = WsFrame::Kind::Error;
         return frame;
     }
     frame.kind = WsFrame::Kind::Text;
-    frame.text = beast::buffers_to_string(impl_->buffer.data());
+    frame.text = beast::buffers_to_string(im.buffer.data());
     return frame;
 }
 
@@ -95,11 +107,6 @@ std::optional<std::string> WsClient::read_type(const std::string& type, std::chr
 void WsClient::close() {
     beast::error_code ec;
     impl_->ws.close(websocket::close_code::normal, ec);
-}
-
-void WsClient::stall() {
-    beast::error_code ec;
-    beast::get_lowest_layer(impl_->ws).socket().set_option(asio::socket_base::receive_buffer_size(4096), ec);
 }
 
 }  // namespace orvane::test

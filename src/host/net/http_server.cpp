@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/http/json_body.hpp"
+#include "host/net/blocking.hpp"
 #include "host/net/runtime_impl.hpp"
 #include "host/net/upgrade.hpp"
 
@@ -122,9 +123,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
         try {
-            co_return co_await asio::co_spawn(
-                runtime.impl().pool,
-                [&]() -> awaitable<http::HttpResponse> { co_return router->handle(req); }, use_awaitable);
+            auto work = [router = router, &req] { return router->handle(req); };
+            co_return co_await run_blocking(runtime.impl().pool, work);
         } catch (const std::exception& e) {
             nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
             co_return http::json_response(500, body);

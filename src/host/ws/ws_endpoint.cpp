@@ -2,6 +2,7 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include "host/net/blocking.hpp"
 #include "host/net/runtime_impl.hpp"
 #include "host/net/upgrade.hpp"
 
@@ -87,7 +88,7 @@ struct Session : std::enable_shared_from_this<Session> {
     awaitable<void> kick_listener(std::unique_ptr<BroadcastChannel::Receiver> receiver);
     awaitable<bool> write_direct(const std::string& text);
     template <class F>
-    auto blocking(F fn) -> awaitable<decltype(fn())>;
+    auto blocking(F& fn) -> awaitable<decltype(fn())>;
 };
 
 struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
@@ -115,11 +116,8 @@ struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
 };
 
 template <class F>
-auto Session::blocking(F fn) -> awaitable<decltype(fn())> {
-    using R = decltype(fn());
-    co_return co_await asio::co_spawn(
-        endpoint.runtime.impl().pool, [fn = std::move(fn)]() mutable -> awaitable<R> { co_return fn(); },
-        use_awaitable);
+auto Session::blocking(F& fn) -> awaitable<decltype(fn())> {
+    return net::run_blocking(endpoint.runtime.impl().pool, fn);
 }
 
 awaitable<bool> Session::write_direct(const std::string& text) {
@@ -144,15 +142,18 @@ awaitable<void> Session::writer() {
         deadline.expires_after(kWriteTimeout);
         boost::system::error_code ec;
         if (next->close_code != 0) {
-            auto result = co_await (ws.async_close(close_with(next->close_code, next->close_reason),
-                                                   asio::redirect_error(use_awaitable, ec)) ||
-                                    deadline.async_wait(use_awaitable));
-            (void)result;
+            auto reason = close_with(next->close_code, next->close_reason);
+            boost::system::error_code timer_ec;
+            auto closing = ws.async_close(reason, asio::redirect_error(use_awaitable, ec)) ||
+                           deadline.async_wait(asio::redirect_error(use_awaitable, timer_ec));
+            co_await std::move(closing);
             break;  // the socket is closing: nothing more can be written
         }
         ws.text(true);
-        auto result = co_await (ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec)) ||
-                                deadline.async_wait(asio::redirect_error(use_awaitable, ec)));
+        boost::system::error_code timer_ec;
+        auto sending = ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec)) ||
+                       deadline.async_wait(asio::redirect_error(use_awaitable, timer_ec));
+        auto result = co_await std::move(sending);
         if (result.index() == 1 || ec) {
             // Stalled or failed: give up on this client; its read loop ends the connection.
             beast::get_lowest_layer(ws).cancel();
@@ -172,7 +173,8 @@ awaitable<void> Session::event_forwarder(std::unique_ptr<BroadcastChannel::Recei
             queue->on_room(wake->trigger());
             co_await wake->wait();
             if (ended || queue->closed()) break;
-            auto fresh = co_await blocking([h = endpoint.config.hooks] { return h->fresh_state(); });
+            auto work = [h = endpoint.config.hooks] { return h->fresh_state(); };
+            auto fresh = co_await blocking(work);
             auto put = queue->try_put_text(std::move(fresh));
             if (put == OutgoingQueue::Put::Closed) break;
             if (put == OutgoingQueue::Put::Full) continue;
@@ -223,9 +225,11 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
 
     if (!admission->accepted) {
         asio::steady_timer t(strand, kRefusalFlush);
-        co_await (ws.async_close(close_with(4401, "unauthorized"),
-                                 asio::redirect_error(use_awaitable, ec)) ||
-                  t.async_wait(asio::redirect_error(use_awaitable, ec)));
+        auto reason = close_with(4401, "unauthorized");
+        boost::system::error_code timer_ec;
+        auto closing = ws.async_close(reason, asio::redirect_error(use_awaitable, ec)) ||
+                       t.async_wait(asio::redirect_error(use_awaitable, timer_ec));
+        co_await std::move(closing);
         beast::get_lowest_layer(ws).close();
         co_return;
     }
@@ -234,11 +238,12 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     auto queue_ptr = queue;
     std::vector<std::string> first;
     try {
-        connection = co_await blocking([hooks, admission, queue_ptr, &first] {
+        auto work = [hooks, admission, queue_ptr, &first] {
             auto c = hooks->connect(*admission, first);
             c.queue = queue_ptr;
             return c;
-        });
+        };
+        connection = co_await blocking(work);
     } catch (const std::exception&) {
         beast::get_lowest_layer(ws).close();
         co_return;
@@ -248,7 +253,8 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     auto events = endpoint.config.events->subscribe();
     std::string greeting;
     try {
-        greeting = co_await blocking([hooks] { return hooks->greeting_state(); });
+        auto work = [hooks] { return hooks->greeting_state(); };
+        greeting = co_await blocking(work);
     } catch (const std::exception&) {
         greeting = hooks->fresh_state();
     }
@@ -267,10 +273,11 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
         auto text = beast::buffers_to_string(buffer.data());
         auto conn = connection;
         try {
-            co_await blocking([hooks, conn, text = std::move(text)] {
+            auto work = [hooks, conn, text = std::move(text)] {
                 hooks->message(conn, text);
                 return 0;
-            });
+            };
+            co_await blocking(work);
         } catch (const std::exception&) {
             // A handler that failed is the handler's business; the connection goes on.
         }
@@ -281,10 +288,11 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     for (auto& w : waiters) w->cancel();
     auto conn = connection;
     try {
-        co_await blocking([hooks, conn] {
+        auto work = [hooks, conn] {
             hooks->disconnect(conn);
             return 0;
-        });
+        };
+        co_await blocking(work);
     } catch (const std::exception&) {
     }
     beast::error_code ignored;
