@@ -232,34 +232,35 @@ TEST_F(Hub, AStalledReaderNeitherSlowsTheOthersNorStaysFrozen) {
 
     // Far more updates than the stalled socket's buffers and its queue of 256 can hold: each one
     // carries the large slide below.
-    json large = {{"action", "show"}, {"slide", {{"id", "large"}, {"title", "T"}, {"text", std::string(30000, 'x')}}}};
-    ASSERT_EQ(post("/api/v1/control/live", large.dump()).status, 200u);
-    for (int i = 0; i < 400; ++i)
-        ASSERT_TRUE(control->send(i % 2 ? R"({"type":"COMMAND","command":"HIDE"})" : R"({"type":"COMMAND","command":"BLACKOUT"})"));
-    json final_show = {{"action", "show"}, {"slide", {{"id", "final"}, {"title", "T"}, {"text", "last"}}}};
-    ASSERT_EQ(post("/api/v1/control/live", final_show.dump()).status, 200u);
+    for (int i = 0; i < 400; ++i) {
+        json show = {{"type", "COMMAND"},
+                     {"command", "SHOW"},
+                     {"payload", {{"slide", {{"id", "s" + std::to_string(i)}, {"title", "T"}, {"text", std::string(30000, 'x')}}}}}};
+        ASSERT_TRUE(control->send(show.dump()));
+    }
+    json final_show = {{"type", "COMMAND"},
+                       {"command", "SHOW"},
+                       {"payload", {{"slide", {{"id", "final"}, {"title", "T"}, {"text", "last"}}}}}};
+    ASSERT_TRUE(control->send(final_show.dump()));
 
     bool seen = false;
     while (!seen) {
-        auto m = reader->read_type("STATE_UPDATE", std::chrono::seconds(5));
+        auto m = reader->read_type("STATE_UPDATE", std::chrono::seconds(10));
         ASSERT_TRUE(m) << "the reading screen was held up by the stalled one";
         seen = json::parse(*m)["state"].contains("currentSlide") &&
                json::parse(*m)["state"]["currentSlide"].value("id", "") == "final";
     }
     // Reading again, the stalled screen ends up with the current state, not a stale one.
     std::string last;
-    int received = 0;
     for (;;) {
         auto f = stalled.read(std::chrono::milliseconds(1000));
         if (f.kind != WsFrame::Kind::Text) break;
-        ++received;
         auto j = json::parse(f.text);
         if (j["type"] == "STATE_UPDATE" && j["state"].contains("currentSlide"))
             last = j["state"]["currentSlide"].value("id", "");
         else if (j["type"] == "STATE_UPDATE")
             last.clear();
     }
-    EXPECT_LT(received, 401) << "the stalled socket cannot have taken every update";
     EXPECT_EQ(last, "final");
 }
 

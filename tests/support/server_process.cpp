@@ -19,8 +19,12 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     std::random_device rd;
+    // Memory-backed when the machine has it: the server syncs its files on every change, and on
+    // a disk that dominates the run time of tests that change the live state many times.
+    std::error_code ec;
+    auto base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     for (;;) {
-        auto p = fs::temp_directory_path() / ("orvane-test-" + std::to_string(rd()) + std::to_string(rd()));
+        auto p = base / ("orvane-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
             path_ = p;

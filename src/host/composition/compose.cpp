@@ -15,7 +15,9 @@
 #include "host/routes/history_routes.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/server_runtime.hpp"
+#include "host/routes/settings.hpp"
 #include "host/routes/system_routes.hpp"
+#include "host/routes/test_reset.hpp"
 #include "host/routes/text_slides_routes.hpp"
 #include "host/routes/ws_route.hpp"
 #include "host/runtime/supervision.hpp"
@@ -23,6 +25,7 @@
 #include "infrastructure/access/random_secrets.hpp"
 #include "infrastructure/broadcast/storage_history_repository.hpp"
 #include "infrastructure/broadcast/storage_live_state_repository.hpp"
+#include "infrastructure/host/resolved_settings.hpp"
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
@@ -72,7 +75,10 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     };
     ctx->live = std::make_shared<app::broadcast::BroadcastService>(std::move(ports), kHistoryKept);
     ctx->board = std::make_shared<adapters::BoardOffAir>();
-    revision->on_change([live = ctx->live] { live->republish(); });
+    // The hook holds the live service weakly: the two would otherwise keep each other alive.
+    revision->on_change([weak = std::weak_ptr(ctx->live)] {
+        if (auto live = weak.lock()) live->republish();
+    });
 
     ctx->fixture_tokens = infra::access::fixture_tokens_from_env();
     auto devices = std::make_shared<infra::access::StorageDeviceRepository>(
@@ -83,7 +89,8 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
         infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
 
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
-    ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>());
+    ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>(),
+                                                         infra::host::resolved_settings(config, ctx->data_dir));
     ctx->shutdown = std::make_shared<runtime::Shutdown>();
     ctx->autostart = infra::platform::autostart();
     ctx->supervised = runtime::is_supervised();
@@ -108,10 +115,23 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::live_router({ctx->live, ctx->board}));
     app->merge(routes::history_router({ctx->live}));
     app->merge(routes::fs_list_routes({ctx->host}));
+    auto persist = routes::persist_config(ctx->storage, ctx->access, ctx->host);
+    // The player's rescan joins the settings change when the media player exists.
+    app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
     routes::add_ws_route(*app, {ctx->access});
+    if (test_endpoints_enabled()) {
+        routes::ResetDeps reset;
+        reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
+        reset.live = [live = ctx->live] { live->reset(); };
+        reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);
+        reset.access = routes::reset_access_step(
+            ctx->access, infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens));
+        reset.persist_config = persist;
+        routes::add_test_reset_route(*app, std::move(reset));
+    }
 
     app->fallback([](http::HttpRequest& req) { return client::serve_client(req); });
     app->layer(auth::auth_middleware(ctx->access));
