@@ -36,6 +36,7 @@ public:
     // The exit status, or nullopt when it did not end in time (it is then killed).
     std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool running();
+    pid_t pid() const { return pid_; }
 
 private:
     TempDir dir_;

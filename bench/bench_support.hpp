@@ -1,0 +1,64 @@
+#pragma once
+// Shared pieces of the benchmarks: a keep-alive HTTP client, percentiles, resident memory.
+#include <algorithm>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orvane::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+inline void print_latencies(const char* label, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
+    std::printf("%-44s n=%zu  p50=%.3f ms  p99=%.3f ms  max=%.3f ms\n", label, ms.size(), at(0.50), at(0.99),
+                ms.back());
+}
+
+inline long rss_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// One connection kept open for many requests.
+class KeepAliveClient {
+public:
+    explicit KeepAliveClient(std::uint16_t port) : stream_(io_) {
+        stream_.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+        stream_.socket().set_option(boost::asio::ip::tcp::no_delay(true));
+    }
+    unsigned post_json(const std::string& target, const std::string& body, const std::string& token) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> req{http::verb::post, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, "application/json");
+        req.set(http::field::authorization, "Bearer " + token);
+        req.body() = body;
+        req.prepare_payload();
+        http::write(stream_, req);
+        http::response<http::string_body> res;
+        http::read(stream_, buffer_, res);
+        return res.result_int();
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+};
+
+}  // namespace orvane::bench

@@ -1,0 +1,83 @@
+// Live commands: POST /api/v1/control/live alternating two slides, with "live_state.json"
+// written on every command; then the WebSocket COMMAND road to 50 connected screens.
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "bench_support.hpp"
+#include "support/server_process.hpp"
+#include "support/ws_client.hpp"
+
+using namespace orvane;
+using nlohmann::json;
+
+namespace {
+const std::string kAdmin = "chief-pass-badge";
+
+std::string slide_body(int i) {
+    json body = {{"action", "show"},
+                 {"slide", {{"id", i % 2 ? "slide-a" : "slide-b"}, {"title", "Псалом"}, {"text", "Строка первая\nСтрока вторая"}}}};
+    return body.dump();
+}
+}  // namespace
+
+int main() {
+    // On disk, not in memory: every command syncs "live_state.json", and that cost belongs in the figures.
+    auto dir = std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
+    test::ServerProcess server(
+        std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir.string()}});
+    if (!server.start()) {
+        std::fprintf(stderr, "server did not start:\n%s\n", server.output().c_str());
+        return 1;
+    }
+    std::printf("data directory: %s\n", dir.c_str());
+
+    constexpr int kCommands = 2000;
+    {
+        bench::KeepAliveClient http(server.port());
+        std::vector<double> latencies;
+        auto start = bench::Clock::now();
+        for (int i = 0; i < kCommands; ++i) {
+            auto t = bench::Clock::now();
+            if (http.post_json("/api/v1/control/live", slide_body(i), kAdmin) != 200) std::fprintf(stderr, "refused\n");
+            latencies.push_back(bench::ms_since(t));
+        }
+        double secs = bench::ms_since(start) / 1000.0;
+        std::printf("HTTP control: %d commands in %.2f s = %.0f commands/s\n", kCommands, secs, kCommands / secs);
+        bench::print_latencies("HTTP answer latency", latencies);
+    }
+    {
+        constexpr int kScreens = 50;
+        std::vector<std::unique_ptr<test::WsClient>> screens;
+        for (int i = 0; i < kScreens; ++i) {
+            screens.push_back(std::make_unique<test::WsClient>());
+            screens.back()->connect(server.port(), "/ws?token=screens-pass-badge");
+            screens.back()->read_type("STATE_UPDATE");
+        }
+        test::WsClient control;
+        control.connect(server.port(), "/ws?token=" + kAdmin);
+        control.read_type("STATE_UPDATE");
+        std::vector<double> latencies;
+        auto start = bench::Clock::now();
+        for (int i = 0; i < kCommands; ++i) {
+            json cmd = {{"type", "COMMAND"},
+                        {"command", "SHOW"},
+                        {"payload", {{"slide", {{"id", i % 2 ? "slide-a" : "slide-b"}, {"title", "T"}, {"text", "x"}}}}}};
+            auto t = bench::Clock::now();
+            control.send(cmd.dump());
+            for (auto& s : screens) s->read_type("STATE_UPDATE");
+            latencies.push_back(bench::ms_since(t));
+            control.read_type("STATE_UPDATE");
+        }
+        double secs = bench::ms_since(start) / 1000.0;
+        std::printf("WebSocket COMMAND: %d commands in %.2f s = %.0f commands/s\n", kCommands, secs, kCommands / secs);
+        bench::print_latencies("until all 50 screens have STATE_UPDATE", latencies);
+    }
+    server.signal(SIGINT);
+    server.wait_exit();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
