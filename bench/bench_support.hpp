@@ -1,5 +1,7 @@
 #pragma once
 // Shared pieces of the benchmarks: a keep-alive HTTP client, percentiles, resident memory.
+#include <signal.h>
+
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -8,7 +10,13 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unistd.h>
 #include <vector>
+
+#include "support/server_process.hpp"
 
 namespace orvane::bench {
 
@@ -59,6 +67,33 @@ private:
     boost::asio::io_context io_;
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
+};
+
+// The server with the test fixtures, its data on disk rather than in memory: every command
+// syncs "live_state.json", and that cost belongs in the figures.
+class BenchServer {
+public:
+    BenchServer()
+        : dir_(std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()))),
+          server_(std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir_.string()}}) {}
+    ~BenchServer() {
+        server_.signal(SIGINT);
+        server_.wait_exit();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    bool start() {
+        if (server_.start()) return true;
+        std::fprintf(stderr, "server did not start:\n%s\n", server_.output().c_str());
+        return false;
+    }
+    test::ServerProcess& process() { return server_; }
+    std::uint16_t port() const { return server_.port(); }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    test::ServerProcess server_;
 };
 
 }  // namespace orvane::bench

@@ -36,14 +36,9 @@ void run_round(test::ServerProcess& server, std::vector<std::unique_ptr<test::Ws
 }  // namespace
 
 int main() {
-    // On disk, not in memory: every command syncs "live_state.json", and that cost belongs in the figures.
-    auto dir = std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
-    test::ServerProcess server(
-        std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir.string()}});
-    if (!server.start()) {
-        std::fprintf(stderr, "server did not start:\n%s\n", server.output().c_str());
-        return 1;
-    }
+    bench::BenchServer bench_server;
+    if (!bench_server.start()) return 1;
+    auto& server = bench_server.process();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::printf("resident memory idle: %ld KiB\n", bench::rss_kib(server.pid()));
 
@@ -64,9 +59,5 @@ int main() {
     run_round(server, screens, "the same with one screen not reading");
     std::printf("resident memory after both rounds: %ld KiB\n", bench::rss_kib(server.pid()));
 
-    server.signal(SIGINT);
-    server.wait_exit();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -24,15 +24,10 @@ std::string slide_body(int i) {
 }  // namespace
 
 int main() {
-    // On disk, not in memory: every command syncs "live_state.json", and that cost belongs in the figures.
-    auto dir = std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
-    test::ServerProcess server(
-        std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir.string()}});
-    if (!server.start()) {
-        std::fprintf(stderr, "server did not start:\n%s\n", server.output().c_str());
-        return 1;
-    }
-    std::printf("data directory: %s\n", dir.c_str());
+    bench::BenchServer bench_server;
+    if (!bench_server.start()) return 1;
+    auto& server = bench_server.process();
+    std::printf("data directory: %s\n", bench_server.dir().c_str());
 
     constexpr int kCommands = 2000;
     {
@@ -75,9 +70,5 @@ int main() {
         std::printf("WebSocket COMMAND: %d commands in %.2f s = %.0f commands/s\n", kCommands, secs, kCommands / secs);
         bench::print_latencies("until all 50 screens have STATE_UPDATE", latencies);
     }
-    server.signal(SIGINT);
-    server.wait_exit();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -10,21 +10,10 @@ namespace {
 using http::Json;
 using http::OrderedJson;
 
-OrderedJson listed(const realtime::ClientInfo& c) {
-    OrderedJson o;
-    o["id"] = c.id;
-    o["deviceId"] = c.device_id;
-    o["role"] = c.role;
-    o["deviceName"] = c.device_name;
-    o["ip"] = c.ip;
-    o["connectedAt"] = c.connected_at;
-    if (c.status) o["status"] = *c.status;
-    if (c.monitor_type) o["monitorType"] = *c.monitor_type;
-    return o;
-}
-
-Json sorted(const realtime::ClientInfo& c) {
-    Json o = Json::object();
+// The entry's keys: in declared order for the list, sorted for the single-client reply.
+template <class J>
+J client_json(const realtime::ClientInfo& c) {
+    J o = J::object();
     o["id"] = c.id;
     o["deviceId"] = c.device_id;
     o["role"] = c.role;
@@ -45,7 +34,7 @@ void add_admin_client_routes(http::Router& router, AdminClientDeps deps) {
     auto clients = deps.clients;
     router.add({"GET"}, "/api/v1/admin/clients", [clients](http::HttpRequest&) {
         OrderedJson arr = OrderedJson::array();
-        for (const auto& c : clients->list()) arr.push_back(listed(c));
+        for (const auto& c : clients->list()) arr.push_back(client_json<OrderedJson>(c));
         return http::json_response(200, arr);
     });
 
@@ -77,7 +66,7 @@ void add_admin_client_routes(http::Router& router, AdminClientDeps deps) {
         } catch (const std::exception&) {
             // The entry is updated either way; the stored assignment may lag behind.
         }
-        return http::json_response(200, sorted(*updated));
+        return http::json_response(200, client_json<Json>(*updated));
     });
 
     router.add({"POST"}, "/api/v1/admin/clients/:id/kick", [clients](http::HttpRequest& req) {

@@ -17,6 +17,9 @@
 
 extern char** environ;
 
+#include "infrastructure/fs/os_error.hpp"
+#include "infrastructure/fs/unique_fd.hpp"
+
 namespace orvane::infra::platform {
 
 namespace {
@@ -25,37 +28,14 @@ using app::host::CommandError;
 using app::host::CommandOutput;
 using Clock = std::chrono::steady_clock;
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using fs::UniqueFd;
 
 struct Pipe {
     UniqueFd read;
     UniqueFd write;
 };
 
-std::string os_error_text(int err) {
-    return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
+std::string os_error_text(int err) { return fs::os_error_text(std::error_code(err, std::generic_category())); }
 
 CommandError not_started(int err) { return {CommandError::Kind::NotStarted, os_error_text(err)}; }
 
