@@ -230,12 +230,12 @@ TEST_F(Hub, AStalledReaderNeitherSlowsTheOthersNorStaysFrozen) {
     auto control = open("?token=" + kOperator);
     ASSERT_TRUE(control->read_type("STATE_UPDATE"));
 
-    // Far more updates than the stalled socket's buffers and its queue of 256 can hold: each one
-    // carries the large slide below.
-    for (int i = 0; i < 400; ++i) {
+    // Far more updates than the stalled socket's buffers (a few MiB at most) and its queue of 256
+    // can hold.
+    for (int i = 0; i < 520; ++i) {
         json show = {{"type", "COMMAND"},
                      {"command", "SHOW"},
-                     {"payload", {{"slide", {{"id", "s" + std::to_string(i)}, {"title", "T"}, {"text", std::string(30000, 'x')}}}}}};
+                     {"payload", {{"slide", {{"id", "s" + std::to_string(i)}, {"title", "T"}, {"text", std::string(8000, 'x')}}}}}};
         ASSERT_TRUE(control->send(show.dump()));
     }
     json final_show = {{"type", "COMMAND"},
