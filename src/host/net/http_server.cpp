@@ -157,6 +157,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         co_return ec;
     }
 
+    // After refusing a body it did not read, the server stops sending and reads what the client
+    // is still sending for a while, so the client gets to read the refusal instead of a reset.
+    awaitable<void> drain(beast::tcp_stream& stream) {
+        constexpr std::size_t kDrainCap = 64u << 20;
+        constexpr auto kDrainTime = std::chrono::seconds(5);
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        std::vector<char> scratch(64 * 1024);
+        std::size_t total = 0;
+        auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+        while (!ec && total < kDrainCap && std::chrono::steady_clock::now() < deadline) {
+            stream.expires_at(deadline);
+            total += co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(use_awaitable, ec));
+        }
+    }
+
     awaitable<void> session(tcp::socket socket, std::shared_ptr<Connection> conn) {
         auto self = shared_from_this();
         auto peer = peer_of(socket);
@@ -164,6 +180,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         conn->stream = &stream;
         beast::flat_buffer buffer;
         bool handed_over = false;
+        bool drain_unread_body = false;
         try {
             for (;;) {
                 if (is_stopping()) break;
@@ -201,7 +218,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 auto limit = router->body_limit(req.method == "HEAD" ? "GET" : req.method, req.path);
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
-                if (has_body) {
+                const auto declared = header_parser.content_length();
+                if (has_body && !(declared && *declared > limit)) {
                     auto expect = req.headers.get("Expect");
                     if (expect && http::iequals(*expect, "100-continue")) {
                         bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, version};
@@ -211,7 +229,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 TempFile temp;
                 bhttp::request<bhttp::string_body> beast_request;
-                if (limit > http::kDefaultBodyLimit && has_body) {
+                // The header was parsed without a limit, so the parser no longer checks a declared
+                // length against the route's: refuse it here, before a byte of the body is read.
+                if (declared && *declared > limit) {
+                    req.body_error = http::BodyError::TooLarge;
+                    keep_alive = false;
+                    drain_unread_body = true;
+                } else if (limit > http::kDefaultBodyLimit && has_body) {
                     bhttp::request_parser<bhttp::file_body> parser{std::move(header_parser)};
                     parser.body_limit(limit);
                     std::error_code mk;
@@ -269,6 +293,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         } catch (const std::exception&) {
             // A connection that fails is closed; the server goes on.
         }
+        if (!handed_over && drain_unread_body) co_await drain(stream);
         if (!handed_over) {
             beast::error_code ignored;
             stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
