@@ -38,8 +38,11 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-ServerProcess::ServerProcess(std::map<std::string, std::string> env) {
-    data_dir_ = dir_.path() / "data";
+// An empty data dir stands for the fresh one inside the process's own folder.
+ServerProcess::ServerProcess(std::map<std::string, std::string> env) : ServerProcess(std::move(env), fs::path()) {}
+
+ServerProcess::ServerProcess(std::map<std::string, std::string> env, std::filesystem::path data_dir) {
+    data_dir_ = data_dir.empty() ? dir_.path() / "data" : std::move(data_dir);
     out_path_ = dir_.path() / "output.log";
     env_ = {{"PORT", "0"}, {"ORVANE_DATA_DIR", data_dir_.string()}, {"ORVANE_OPEN_BROWSER", "0"},
              {"NO_COLOR", "1"}, {"HOME", dir_.path().string()}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};

@@ -25,6 +25,8 @@ class ServerProcess {
 public:
     // Environment on top of a minimal default: a fresh data dir, PORT=0, no browser.
     explicit ServerProcess(std::map<std::string, std::string> env = {});
+    // The same on the given data dir, so that a second process finds the files of the first.
+    ServerProcess(std::map<std::string, std::string> env, std::filesystem::path data_dir);
     ~ServerProcess();
 
     // Starts the binary; waits until the log shows the bound port (or the process ends).
