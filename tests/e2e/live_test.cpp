@@ -127,6 +127,9 @@ TEST(LiveState, ADamagedFileGivesTheInitialSessionAndIsKeptWhenFirstReplaced) {
     const std::vector<Case> cases = {
         {"cut short", "{\"mode\": \"live\", \"slide\": "},
         {"empty", ""},
+        {"mode in capitals", R"({"mode":"Live","isLive":true})"},
+        {"slide as text", R"({"mode":"live","slide":"s1"})"},
+        {"negative dim", R"({"mode":"live","backgroundDim":-1})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -144,19 +147,6 @@ TEST(LiveState, ADamagedFileGivesTheInitialSessionAndIsKeptWhenFirstReplaced) {
         // The damaged copy is kept once; later saves leave it alone.
         ASSERT_EQ(control(server, R"({"action":"blackout"})").status, 200u);
         EXPECT_EQ(read_file(fs::path(file) += ".bad"), c.text);
-        stop(server);
-    }
-}
-
-TEST(LiveState, JsonThatDoesNotDescribeASessionIsIgnored) {
-    for (const std::string& text : std::vector<std::string>{R"({"mode":"Live","isLive":true})",
-                                                            R"({"mode":"live","slide":"s1"})",
-                                                            R"({"mode":"live","backgroundDim":-1})"}) {
-        SCOPED_TRACE(text);
-        ServerProcess server;
-        write_file(server.data_dir() / "live_state.json", text);
-        ASSERT_TRUE(server.start()) << server.output();
-        EXPECT_EQ(get(server.port(), "/api/v1/live").body, kFreshLive);
         stop(server);
     }
 }

@@ -13,7 +13,9 @@ public:
     explicit StorageBroadcastFiles(std::shared_ptr<infra::storage::Storage> storage) : storage_(std::move(storage)) {}
     std::filesystem::path dir() const override { return storage_->dir(); }
     std::optional<nlohmann::json> read_json(const std::filesystem::path& path) const override;
-    void save_live_state(const nlohmann::json& value) override { storage_->save_live_state(value); }
+    void save_live_state(const nlohmann::json& value, std::function<bool(std::string_view)> readable) override {
+        storage_->save_live_state(value, std::move(readable));
+    }
     std::vector<infra::broadcast::StoredHistoryRow> load_history() override;
     void push_history(std::uint64_t timestamp, const nlohmann::json& slide) override {
         storage_->push_history(timestamp, slide);

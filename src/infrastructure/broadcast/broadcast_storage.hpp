@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace orvane::infra::broadcast {
 
@@ -22,7 +24,8 @@ public:
     // One JSON value from a file; nothing when it is missing, unreadable or not JSON.
     virtual std::optional<nlohmann::json> read_json(const std::filesystem::path& path) const = 0;
     // Writes "live_state.json" atomically; errors are dropped.
-    virtual void save_live_state(const nlohmann::json& value) = 0;
+    // `readable` says whether the text now in the file is a live state this server can read.
+    virtual void save_live_state(const nlohmann::json& value, std::function<bool(std::string_view)> readable) = 0;
     // The newest 200 rows, newest first; empty on any error.
     virtual std::vector<StoredHistoryRow> load_history() = 0;
     // Inserts one row and trims to the newest 200; errors are dropped.

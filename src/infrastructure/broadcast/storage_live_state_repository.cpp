@@ -213,7 +213,11 @@ std::optional<LiveSession> StorageLiveStateRepository::load() {
 
 void StorageLiveStateRepository::save(const LiveSession& session) {
     if (!storage_) return;
-    storage_->save_live_state(stored_live_state(session));
+    // A file this server cannot read back is kept aside before it is replaced, not destroyed.
+    storage_->save_live_state(stored_live_state(session), [](std::string_view text) {
+        auto value = json::parse(text.begin(), text.end(), nullptr, false);
+        return !value.is_discarded() && session_from_stored(value).has_value();
+    });
 }
 
 }  // namespace orvane::infra::broadcast

@@ -163,10 +163,11 @@ WriteResult Storage::write_devices(const nlohmann::ordered_json& store) {
     return write_json(path_of(File::Devices), whole, devices_options());
 }
 
-WriteResult Storage::save_live_state(const nlohmann::json& state) {
+WriteResult Storage::save_live_state(const nlohmann::json& state, std::function<bool(std::string_view)> readable) {
     std::lock_guard lock(lock_of(File::LiveState));
-    // The live and recording features own these files' shape; anything that parses is theirs.
-    return write_json(path_of(File::LiveState), state);
+    JsonWriteOptions options;
+    options.readable = std::move(readable);
+    return write_json(path_of(File::LiveState), state, options);
 }
 
 WriteResult Storage::save_recordings(const std::vector<nlohmann::json>& recordings) {

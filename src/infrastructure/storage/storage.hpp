@@ -73,7 +73,10 @@ public:
     WriteResult update_devices(const std::function<void(nlohmann::ordered_json& store)>& change);
 
     // "live_state.json" (an object) and "recordings.json" (an array); read back with read_json.
-    WriteResult save_live_state(const nlohmann::json& state);
+    // `readable` tells whether the file now on disk is a live state its owner can read; one that
+    // is not is kept as "live_state.json.bad" before it is replaced. Unset: anything that parses.
+    WriteResult save_live_state(const nlohmann::json& state,
+                                std::function<bool(std::string_view text)> readable = nullptr);
     WriteResult save_recordings(const std::vector<nlohmann::json>& recordings);
 
     // "tracks.json"; empty when missing or unreadable.

@@ -21,7 +21,7 @@ public:
         if (value.is_discarded()) return std::nullopt;
         return value;
     }
-    void save_live_state(const nlohmann::json& value) override { files[dir() / "live_state.json"] = value.dump(2); }
+    void save_live_state(const nlohmann::json& value, std::function<bool(std::string_view)>) override { files[dir() / "live_state.json"] = value.dump(2); }
     std::vector<infra::broadcast::StoredHistoryRow> load_history() override {
         std::vector<infra::broadcast::StoredHistoryRow> out(rows.rbegin(), rows.rend());
         if (out.size() > 200) out.resize(200);
