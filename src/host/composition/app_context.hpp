@@ -21,8 +21,6 @@
 
 namespace orvane::host::composition {
 
-class HostContentRevision;
-
 struct AppContext {
     std::string server_id = "srv-test-main";
     std::string display_name = "Церковный Сервер «Орван»";

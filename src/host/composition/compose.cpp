@@ -122,7 +122,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
     routes::add_ws_route(*app, {ctx->access});
-    if (test_endpoints_enabled()) {
+    if (ctx->test_endpoints_enabled) {
         routes::ResetDeps reset;
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };

@@ -89,7 +89,6 @@ int run_process() {
     auto data_dir = choose_data_dir();
     StartupLog log(data_dir);
     log.info(" 📂 Папка данных: " + data_dir.string());
-    seed_shipped_modules(data_dir, log);
 
     auto result = serve(*rt, data_dir, log);
     int status = kExitFailure;

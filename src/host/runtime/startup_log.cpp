@@ -17,6 +17,4 @@ StartupLog::StartupLog(const std::filesystem::path& data_dir) {
 void StartupLog::info(const std::string& text) { logger_->info(text); }
 void StartupLog::error(const std::string& text) { logger_->error(text); }
 
-void seed_shipped_modules(const std::filesystem::path&, StartupLog&) {}
-
 }  // namespace orvane::host::runtime

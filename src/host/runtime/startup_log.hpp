@@ -1,6 +1,6 @@
 #pragma once
-// Start-up's own records and the steps before composition: the data directory, the logging
-// pipeline and the seeding of shipped modules.
+// Start-up's own records and the steps before composition: the data directory and the logging
+// pipeline.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +21,5 @@ public:
 private:
     std::shared_ptr<spdlog::logger> logger_;
 };
-
-void seed_shipped_modules(const std::filesystem::path& data_dir, StartupLog& log);
 
 }  // namespace orvane::host::runtime
