@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "infrastructure/fs/unique_fd.hpp"
+
 namespace orvane::host::http {
 
 // Request bodies are capped at 2 MiB unless a route raises the limit.
@@ -72,15 +74,26 @@ struct UpgradeToken {
     virtual ~UpgradeToken() = default;
 };
 
+// A body sent from an open file: `length` bytes from `offset`, read and written in bounded
+// chunks, so a large file never sits in memory. HEAD sends only the headers.
+struct FileBody {
+    std::shared_ptr<const infra::fs::UniqueFd> file;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 struct HttpResponse {
     unsigned status = 200;
     Headers headers;
     std::string body;
     // A body that lives for the whole process (built-in files), sent without copying.
     std::optional<std::string_view> static_body;
+    std::optional<FileBody> file_body;  // in place of `body` when set
     std::shared_ptr<UpgradeToken> upgrade;
 
-    std::size_t body_size() const { return static_body ? static_body->size() : body.size(); }
+    std::uint64_t body_size() const {
+        return file_body ? file_body->length : static_body ? static_body->size() : body.size();
+    }
     std::string_view body_view() const { return static_body ? *static_body : std::string_view(body); }
 
     static HttpResponse text(unsigned status, std::string body,

@@ -1,5 +1,7 @@
 #include "host/net/http_server.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -24,6 +26,8 @@ namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(75);    // keep-alive wait for the next request
 constexpr auto kProgressTimeout = std::chrono::seconds(60);  // silence allowed inside one exchange
 constexpr std::size_t kHeaderLimit = 64 * 1024;
+// The largest piece of a file body held in memory per connection.
+constexpr std::size_t kFileChunk = 256 * 1024;
 
 struct Connection {
     asio::strand<asio::io_context::executor_type> strand;
@@ -131,8 +135,44 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 
+    // The headers, then the file's bytes read on the blocking pool one bounded chunk at a time.
+    // A file that ends early or fails to read can no longer change the status: the connection
+    // is dropped, so the client sees a short body rather than a wrong one.
+    awaitable<void> write_file_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
+                                        bool keep_alive, bool head) {
+        bhttp::response<bhttp::empty_body> out;
+        out.version(version);
+        out.result(res.status);
+        for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
+        const auto& file = *res.file_body;
+        out.content_length(file.length);
+        out.keep_alive(keep_alive);
+        bhttp::response_serializer<bhttp::empty_body> serializer(out);
+        stream.expires_after(kProgressTimeout);
+        co_await bhttp::async_write_header(stream, serializer, use_awaitable);
+        if (head) co_return;
+        std::vector<char> chunk(std::min<std::uint64_t>(kFileChunk, file.length));
+        std::uint64_t offset = file.offset, left = file.length;
+        while (left > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left));
+            auto read = [fd = file.file->get(), data = chunk.data(), want, offset] {
+                return ::pread(fd, data, want, static_cast<off_t>(offset));
+            };
+            const ssize_t got = co_await run_blocking(runtime.impl().pool, read);
+            if (got <= 0) throw std::runtime_error("file body ended early");
+            stream.expires_after(kProgressTimeout);
+            co_await asio::async_write(stream, asio::buffer(chunk.data(), static_cast<std::size_t>(got)), use_awaitable);
+            offset += static_cast<std::uint64_t>(got);
+            left -= static_cast<std::uint64_t>(got);
+        }
+    }
+
     awaitable<void> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
                                    bool keep_alive, bool head) {
+        if (res.file_body) {
+            co_await write_file_response(stream, res, version, keep_alive, head);
+            co_return;
+        }
         bhttp::response<bhttp::span_body<const char>> out;
         out.version(version);
         out.result(res.status);
