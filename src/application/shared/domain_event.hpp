@@ -6,6 +6,7 @@
 
 #include "domain/access/monitor.hpp"
 #include "domain/broadcast/live_session.hpp"
+#include "domain/media/playback.hpp"
 
 namespace orvane::app {
 
@@ -20,7 +21,10 @@ struct PlansUpdated {};
 struct LiveUpdated {
     domain::broadcast::LiveSnapshot snapshot;
 };
-struct PlayerChanged {};
+// The player's playback state after a change (PLAYER_STATE).
+struct PlayerChanged {
+    domain::media::PlaybackState state;
+};
 struct BoardChanged {};
 
 using DomainEvent = std::variant<MonitorUpdated, PlansUpdated, LiveUpdated, PlayerChanged, BoardChanged>;

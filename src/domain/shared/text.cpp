@@ -1,5 +1,8 @@
 #include "domain/shared/text.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cstdint>
 
 namespace orvane::domain {
@@ -40,5 +43,19 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+std::string unicode_lower(std::string_view text) {
+    auto s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string out;
+    s.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
 
 }  // namespace orvane::domain

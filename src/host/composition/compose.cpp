@@ -14,6 +14,7 @@
 #include "host/routes/fs_list.hpp"
 #include "host/routes/history_routes.hpp"
 #include "host/routes/live_routes.hpp"
+#include "host/routes/player_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
 #include "host/routes/system_routes.hpp"
@@ -23,6 +24,7 @@
 #include "host/runtime/supervision.hpp"
 #include "infrastructure/access/device_store.hpp"
 #include "infrastructure/access/random_secrets.hpp"
+#include "infrastructure/audio/library.hpp"
 #include "infrastructure/broadcast/storage_history_repository.hpp"
 #include "infrastructure/broadcast/storage_live_state_repository.hpp"
 #include "infrastructure/host/resolved_settings.hpp"
@@ -35,6 +37,8 @@ namespace orvane::host::composition {
 namespace {
 // The live service's limit of history entries kept in memory and in the database.
 constexpr std::size_t kHistoryKept = 200;
+// How often the player's shown position advances while a track plays.
+constexpr std::chrono::milliseconds kPlayerTick{500};
 }
 
 bool test_endpoints_enabled() {
@@ -87,6 +91,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->access = std::make_shared<app::access::AccessService>(
         clock, std::make_shared<infra::access::RandomSecrets>(), devices, publisher,
         infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
+    ctx->media = infra::audio::build_media(ctx->data_dir, ctx->storage, publisher, config.audio_directory);
 
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
     ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>(),
@@ -94,6 +99,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->shutdown = std::make_shared<runtime::Shutdown>();
     ctx->autostart = infra::platform::autostart();
     ctx->supervised = runtime::is_supervised();
+    if (ctx->scheduler) ctx->player_ticker = app::media::spawn_player_ticker(ctx->media, *ctx->scheduler, kPlayerTick);
     return ctx;
 }
 
@@ -115,15 +121,18 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::live_router({ctx->live, ctx->board}));
     app->merge(routes::history_router({ctx->live}));
     app->merge(routes::fs_list_routes({ctx->host}));
+    const routes::PlayerRouteDeps player{ctx->media, ctx->host, ctx->storage, ctx->data_dir};
+    app->merge(routes::player_router(player));
     auto persist = routes::persist_config(ctx->storage, ctx->access, ctx->host);
-    // The player's rescan joins the settings change when the media player exists.
-    app->merge(routes::settings_routes({ctx->host, persist, {}}));
+    auto rescan_player_tracks = [player] { player.media->rescan(routes::player_media_dir(player)); };
+    app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
     routes::add_ws_route(*app, {ctx->access});
     if (ctx->test_endpoints_enabled) {
         routes::ResetDeps reset;
+        reset.player = [media = ctx->media] { media->reset(); };
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
         reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);

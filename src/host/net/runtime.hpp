@@ -17,7 +17,7 @@ public:
 
     void after(std::chrono::milliseconds delay, std::function<void()> task) override;
     // Runs the task on the pool for blocking work.
-    void blocking(std::function<void()> task);
+    void blocking(std::function<void()> task) override;
     // Calls back once, on an I/O thread, when SIGINT or SIGTERM arrives.
     void on_stop_signal(std::function<void(int signal)> callback);
     // Stops the I/O threads and the pool and waits for them; tasks still queued are dropped.

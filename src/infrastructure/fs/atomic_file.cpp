@@ -27,11 +27,13 @@ constexpr int kTempNameAttempts = 16;
 
 }  // namespace
 
-app::Expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& target, unsigned mode) {
+app::Expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& target, unsigned mode,
+                                                              std::string_view temp_prefix) {
     std::error_code ec;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         auto temp = target;
-        temp += "." + random_uuid().substr(0, 8) + ".tmp";
+        if (temp_prefix.empty()) temp += "." + random_uuid().substr(0, 8) + ".tmp";
+        else temp = folder_of(target) / (std::string(temp_prefix) + random_uuid().substr(0, 8) + ".tmp");
         UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
         if (fd) return AtomicFile(target, std::move(temp), std::move(fd));
         ec = last_error();

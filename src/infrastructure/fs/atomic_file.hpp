@@ -19,8 +19,11 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // target is untouched; the temporary is removed when the object goes away uncommitted.
 class AtomicFile {
 public:
+    // The temporary is named after the target, or, with a prefix, after the prefix alone (for
+    // targets whose names leave no room for a suffix).
     static app::Expected<AtomicFile, std::error_code> create(const std::filesystem::path& target,
-                                                              unsigned mode = kSharedFileMode);
+                                                              unsigned mode = kSharedFileMode,
+                                                              std::string_view temp_prefix = {});
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;

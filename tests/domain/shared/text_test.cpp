@@ -27,5 +27,21 @@ TEST(TrimUnicode, StripsEveryWhiteSpaceKindAtBothEndsOnly) {
     }
 }
 
+TEST(UnicodeLower, UsesFullAndContextualMappings) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"Song.MP3", "song.mp3"},
+        {"ÄRA Ёлка", "ära ёлка"},
+        {"ΟΔΟΣ ΟΔΟΣ", "οδος οδος"},   // a capital sigma ending a word takes the final form
+        {"İ", "i\xCC\x87"},          // dotted capital I: i and a combining dot
+        {"PLAY", "play"},
+        {"\xFF" "A", "\xEF\xBF\xBD" "a"},  // an invalid byte becomes U+FFFD
+    };
+    for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.in), c.out) << c.in;
+    EXPECT_EQ(ascii_lower("ÄRA Play"), "Ära play");
+}
+
 }  // namespace
 }  // namespace orvane::domain

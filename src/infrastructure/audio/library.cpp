@@ -1,0 +1,23 @@
+#include "infrastructure/audio/library.hpp"
+
+#include "infrastructure/audio/catalog.hpp"
+#include "infrastructure/audio/player/virtual_output.hpp"
+#include "infrastructure/audio/track_files.hpp"
+#include "infrastructure/storage/data_dirs.hpp"
+
+namespace orvane::infra::audio {
+
+std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::path& data_dir,
+                                                      std::shared_ptr<storage::Storage> storage,
+                                                      std::shared_ptr<app::EventPublisher> events,
+                                                      const std::optional<std::string>& audio_directory) {
+    auto catalog = std::make_shared<OverridingCatalog>(std::move(storage));
+    std::vector<domain::media::Track> tracks;
+    if (audio_directory) tracks = catalog->scan(storage::resolve_media_dir(data_dir, *audio_directory, "audio"));
+    // Playback runs on the virtual clock until the sound engine takes the output's place.
+    auto output = std::make_shared<VirtualAudioOutput>();
+    return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),
+                                                      std::move(events), std::move(tracks));
+}
+
+}  // namespace orvane::infra::audio
