@@ -73,7 +73,7 @@ std::variant<UploadParts, HttpResponse> read_multipart(const HttpRequest& http_r
         auto& part = std::get<std::optional<http::MultipartPart>>(next);
         if (!part) break;
         if (part->file_name() && !domain::is_blank(*part->file_name())) {
-            auto name = upload_file_name(*part->file_name());
+            auto name = sanitize_upload_name(*part->file_name());
             if (!name) return invalid_file_name();
             req.file_name = *name;
         }
@@ -111,7 +111,7 @@ std::variant<UploadParts, HttpResponse> read_raw(const HttpRequest& http_request
         if (auto eq = pair.find('='); eq != std::string_view::npos) {
             auto key = pair.substr(0, eq);
             if (key == "filename" || key == "title" || key == "name") {
-                auto name = upload_file_name(pair.substr(eq + 1));
+                auto name = sanitize_upload_name(pair.substr(eq + 1));
                 if (!name) return invalid_file_name();
                 req.file_name = *name;
             }
@@ -149,6 +149,8 @@ HttpResponse upload_track(const PlayerRouteDeps& deps, HttpRequest& request) {
     auto read = is_multipart(request) ? read_multipart(request) : read_raw(request);
     if (auto* refused = std::get_if<HttpResponse>(&read)) return std::move(*refused);
     auto& parts = std::get<UploadParts>(read);
+    // Nothing but audio is ever written into the media folder ("settings.json", ".bashrc").
+    if (!domain::media::has_audio_extension(parts.request.file_name)) return invalid_file_name();
     parts.request.audio_directory = deps.host->settings().audio_directory;
     try {
         auto stored = deps.media->upload_track(parts.request);
@@ -175,12 +177,6 @@ std::optional<std::string> sanitize_upload_name(std::string_view text) {
     }
     auto name = std::string(domain::trim_unicode(spaced));
     if (name.size() > kMaxNameBytes || !infra::fs::is_safe_file_name(name)) return std::nullopt;
-    return name;
-}
-
-std::optional<std::string> upload_file_name(std::string_view text) {
-    auto name = sanitize_upload_name(text);
-    if (!name || !domain::media::has_audio_extension(*name)) return std::nullopt;
     return name;
 }
 

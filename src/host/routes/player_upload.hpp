@@ -19,11 +19,9 @@ inline constexpr std::size_t kRawTrackUploadLimit = 50u << 20;
 // The id a raw upload is listed under until the next scan gives it its own.
 inline constexpr const char* kRawUploadTrackId = "tr-new-uploaded";
 
-// "%20" read as a space, trimmed, at most 255 bytes, one safe name; none when refused.
+// "%20" read as a space, trimmed, at most 255 bytes, one safe name; none when refused. The name
+// an upload is finally stored under must also have an audio extension.
 std::optional<std::string> sanitize_upload_name(std::string_view text);
-// A name an upload may be stored under: sanitized and with an audio extension, so nothing but
-// audio ("settings.json", ".bashrc") is ever written into the media folder.
-std::optional<std::string> upload_file_name(std::string_view text);
 
 void add_player_upload_route(http::Router& router, std::shared_ptr<const PlayerRouteDeps> deps);
 

@@ -27,7 +27,10 @@ inline const std::string kInitialPlayerState =
 
 inline const std::string kDisplayToken = "screens-pass-badge";
 
+// The content of a regular file; "" for anything else.
 inline std::string file_text(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return "";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
