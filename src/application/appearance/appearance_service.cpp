@@ -1,7 +1,6 @@
 #include "application/appearance/appearance_service.hpp"
 
-#include <algorithm>
-
+#include "application/appearance/entry_list.hpp"
 #include "domain/appearance/file_names.hpp"
 #include "domain/shared/text.hpp"
 
@@ -56,15 +55,9 @@ Expected<Background, AppearanceError> AppearanceService::upload(std::string_view
 }
 
 Expected<Done, AppearanceError> AppearanceService::remove(const std::string& id) {
-    Background removed;
-    {
-        std::lock_guard lock(mu_);
-        auto it = std::find_if(backgrounds_.begin(), backgrounds_.end(), [&](const Background& b) { return b.id == id; });
-        if (it == backgrounds_.end()) return fail(AppearanceError::not_found());
-        removed = std::move(*it);
-        backgrounds_.erase(it);
-    }
-    if (auto name = removed.stored_file_name()) repository_->remove_file(*name);
+    auto removed = take_first(backgrounds_, mu_, id);
+    if (!removed) return fail(AppearanceError::not_found());
+    if (auto name = removed->stored_file_name()) repository_->remove_file(*name);
     persist();
     return Done{};
 }

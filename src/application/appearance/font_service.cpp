@@ -1,7 +1,6 @@
 #include "application/appearance/font_service.hpp"
 
-#include <algorithm>
-
+#include "application/appearance/entry_list.hpp"
 #include "domain/appearance/file_names.hpp"
 #include "domain/shared/text.hpp"
 
@@ -64,15 +63,9 @@ Expected<FontFace, AppearanceError> FontService::upload(std::string_view file_na
 }
 
 Expected<Done, AppearanceError> FontService::remove(const std::string& id) {
-    FontFace removed;
-    {
-        std::lock_guard lock(mu_);
-        auto it = std::find_if(fonts_.begin(), fonts_.end(), [&](const FontFace& f) { return f.id == id; });
-        if (it == fonts_.end()) return fail(AppearanceError::not_found());
-        removed = std::move(*it);
-        fonts_.erase(it);
-    }
-    if (auto name = removed.stored_file_name()) repository_->remove_file(*name);
+    auto removed = take_first(fonts_, mu_, id);
+    if (!removed) return fail(AppearanceError::not_found());
+    if (auto name = removed->stored_file_name()) repository_->remove_file(*name);
     persist();
     return Done{};
 }

@@ -16,24 +16,6 @@ constexpr std::uint16_t kNameFull = 4;
 constexpr std::uint16_t kPlatformUnicode = 0;
 constexpr std::uint16_t kPlatformWindows = 3;
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 bool is_letter_or_digit(UChar32 cp) {
     if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
     auto type = u_charType(cp);
@@ -115,7 +97,10 @@ std::optional<std::string> decode_utf16be(std::string_view bytes) {
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        append_utf8(out, u);
+        char encoded[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(encoded, length, static_cast<UChar32>(u));
+        out.append(encoded, static_cast<std::size_t>(length));
     }
     return out;
 }

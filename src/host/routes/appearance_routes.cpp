@@ -94,6 +94,7 @@ HttpResponse stored_file(const Service& service, const HttpRequest& request, std
     try {
         file = service.open_file(*name);
     } catch (const std::exception&) {
+        // A read that fails answers as a missing file.
     }
     if (!file) return HttpResponse::text(404, std::string(missing));
     // The response owns a descriptor of its own, sent after this handler has returned.

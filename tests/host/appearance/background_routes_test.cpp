@@ -267,16 +267,20 @@ TEST_F(BackgroundRoutes, AHandWrittenIndexIsReadAndOneThatDoesNotReadIsKept) {
     std::ofstream(backgrounds_dir() / "custom_backgrounds.json")
         << R"([{"id":"Stars","name":"Другие","type":"image","value":"/x.jpg"},)"
         << R"({"id":"bg-1","name":"Видео","type":"VIDEO","value":"/api/v1/assets/backgrounds/file/v.webm"},)"
-        << R"({"id":"bg-2","name":"Без префикса","type":"gif","value":"/elsewhere/p.gif"}])";
+        << R"({"id":"bg-2","name":"Без префикса","type":"gif","value":"/elsewhere/p.gif"},)"
+        << R"({"id":"bg-3","name":"Побег","type":"image","value":"/api/v1/assets/backgrounds/file/../outside.jpg"}])";
+    std::ofstream(data.path() / "outside.jpg") << "not the library's";
     server = std::make_unique<AppServer>(data.path());
     auto list = json_of(get(kBackgroundsPath));
-    ASSERT_EQ(list.size(), 10u);
+    ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list[5]["name"], "Звездное небо");
     EXPECT_EQ(list[8], json({{"id", "bg-1"}, {"name", "Видео"}, {"type", "video"},
                              {"value", "/api/v1/assets/backgrounds/file/v.webm"}}));
     EXPECT_EQ(list[9]["type"], "image");
+    // A stored name that is not one plain file name reaches nothing outside the folder.
+    ASSERT_EQ(call("DELETE", kBackgroundsPath + "/bg-3").status, 200u);
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "outside.jpg"));
     // The entry without the prefix is listed, and left out of the next write.
-    ASSERT_EQ(call("DELETE", kBackgroundsPath + "/Black").status, 200u);
     auto index = json::parse(*infra::storage::read_text_file(backgrounds_dir() / "custom_backgrounds.json"));
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0]["id"], "bg-1");
