@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <future>
+#include <stdexcept>
 
 #include "host/composition/compose.hpp"
 #include "host/net/http_server.hpp"
@@ -14,38 +15,44 @@ namespace orvane::test {
 
 struct AppServer::Impl {
     host::net::Runtime runtime;
+    std::shared_ptr<host::composition::AppContext> context;
     std::unique_ptr<host::net::HttpServer> server;
+    std::uint16_t port = 0;
 };
 
-AppServer::AppServer(std::function<void(const std::filesystem::path&)> prepare) : impl_(std::make_unique<Impl>()) {
-    // Read by the composition; set before any thread of the server could read the environment.
-    ::setenv("ORVANE_TEST_ENDPOINTS", "1", 1);
-    if (prepare) prepare(dir_.path());
-    auto composed = host::composition::compose({dir_.path(), &impl_->runtime});
-    if (!composed) return;
-    context_ = composed.value();
-    auto router = host::composition::create_app(context_);
-    impl_->server = std::make_unique<host::net::HttpServer>(impl_->runtime, router, dir_.path() / "tmp");
+AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints) {
+    // Read by the composition; set before any thread of the runtime exists.
+    if (test_endpoints)
+        ::setenv("ORVANE_TEST_ENDPOINTS", "1", 1);
+    else
+        ::unsetenv("ORVANE_TEST_ENDPOINTS");
+    impl_ = std::make_unique<Impl>();
+    auto composed = host::composition::compose({data_dir, &impl_->runtime});
+    if (!composed) throw std::runtime_error("compose failed: " + composed.error());
+    impl_->context = composed.value();
+    auto router = host::composition::create_app(impl_->context);
+    impl_->server = std::make_unique<host::net::HttpServer>(impl_->runtime, router, data_dir / "tmp");
     auto bound = impl_->server->bind("127.0.0.1", 0);
-    if (!bound) return;
-    context_->bound_port = *bound;
-    host::realtime::AppWsDeps ws{context_->access, context_->clients, context_->clock,
-                                 {context_->live, context_->board}, {context_->media, context_->host}};
+    if (!bound) throw std::runtime_error("bind failed: " + bound.error());
+    impl_->port = *bound;
+    impl_->context->bound_port = *bound;
+    auto& ctx = *impl_->context;
+    host::realtime::AppWsDeps ws{ctx.access, ctx.clients, ctx.clock, {ctx.live, ctx.board}, {ctx.media, ctx.host}};
     impl_->server->set_upgrade_acceptor(host::ws::make_ws_endpoint(
-        impl_->runtime,
-        {std::make_shared<host::realtime::AppWsHooks>(ws), context_->events, context_->clients->kick_channel()}));
+        impl_->runtime, {std::make_shared<host::realtime::AppWsHooks>(ws), ctx.events, ctx.clients->kick_channel()}));
     impl_->server->start();
-    port_ = *bound;
 }
 
 AppServer::~AppServer() {
-    if (context_ && context_->player_ticker) context_->player_ticker->stop();
-    if (impl_->server && port_ != 0) {
-        std::promise<void> drained;
-        impl_->server->shutdown([&drained] { drained.set_value(); });
-        drained.get_future().wait();
-    }
+    if (impl_->context->player_ticker) impl_->context->player_ticker->stop();
+    std::promise<void> drained;
+    impl_->server->shutdown([&drained] { drained.set_value(); });
+    drained.get_future().wait();
     impl_->runtime.stop();
 }
+
+std::uint16_t AppServer::port() const { return impl_->port; }
+
+host::composition::AppContext& AppServer::context() { return *impl_->context; }
 
 }  // namespace orvane::test

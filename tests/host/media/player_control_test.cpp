@@ -21,7 +21,7 @@ json with(json state, const json& changes) {
 
 TEST(PlayerRoutes, StartsStoppedWithThePlaceholderDevices) {
     PlayerServer s;
-    ASSERT_TRUE(s.server.started());
+    ASSERT_NE(s.port(), 0);
     EXPECT_EQ(s.get("/api/v1/player/state").body, kInitialPlayerState);
     EXPECT_EQ(s.get("/api/v1/player/devices").body,
               R"([{"id":"soundcard-output-1","name":"Focusrite Scarlett 2i2 USB","isDefault":true},)"

@@ -14,6 +14,7 @@
 #include "support/app_server.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/http_client.hpp"
+#include "support/server_process.hpp"
 #include "support/ws_client.hpp"
 
 namespace orvane::test {
@@ -49,14 +50,13 @@ inline std::vector<std::string> keys_in_order(const nlohmann::ordered_json& obje
 
 class PlayerServer {
 public:
+    // `fill` lays down the media folder's files before start-up.
     explicit PlayerServer(std::function<void(const std::filesystem::path& media)> fill = {})
-        : server([fill](const std::filesystem::path& data) {
-              if (fill) fill(data / "audio");
-          }) {}
+        : prepared_(prepare(dir_.path(), fill)), server(dir_.path()) {}
 
     std::uint16_t port() const { return server.port(); }
-    std::filesystem::path media() const { return server.data_dir() / "audio"; }
-    const std::filesystem::path& data() const { return server.data_dir(); }
+    std::filesystem::path media() const { return dir_.path() / "audio"; }
+    const std::filesystem::path& data() const { return dir_.path(); }
 
     Reply get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
         return test::get(port(), target, std::move(headers));
@@ -80,6 +80,15 @@ public:
         return ws;
     }
 
+private:
+    static bool prepare(const std::filesystem::path& data, const std::function<void(const std::filesystem::path&)>& fill) {
+        if (fill) fill(data / "audio");
+        return true;
+    }
+    TempDir dir_;
+    bool prepared_;
+
+public:
     AppServer server;
 };
 

@@ -12,6 +12,7 @@
 #include "host/http/json_body.hpp"
 #include "host/media/player_fixture.hpp"
 #include "host/routes/player_routes.hpp"
+#include "support/form_body.hpp"
 
 namespace orvane::test {
 namespace {
@@ -25,17 +26,12 @@ struct Part {
     std::string content;
 };
 
-const std::string kBoundary = "orvane-XyZ";
-const std::pair<std::string, std::string> kFormType{"Content-Type", "multipart/form-data; boundary=" + kBoundary};
+const std::pair<std::string, std::string> kFormType{"Content-Type", kFormContentType};
 
-std::string form(const std::vector<Part>& parts) {
-    std::string body;
-    for (const auto& p : parts) {
-        body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + "\"";
-        if (p.file_name) body += "; filename=\"" + *p.file_name + "\"";
-        body += "\r\n\r\n" + p.content + "\r\n";
-    }
-    return body + "--" + kBoundary + "--\r\n";
+std::string form(const std::vector<Part>& parts, bool closed = true) {
+    std::vector<FormPart> form;
+    for (const auto& p : parts) form.push_back({p.name, p.file_name, std::nullopt, p.content});
+    return form_body(form, closed);
 }
 
 Reply upload_form(PlayerServer& s, const std::vector<Part>& parts) {
@@ -212,7 +208,7 @@ TEST(Upload, RefusalsComeBeforeAnyWrite) {
     }
 
     // Bodies declared over the route's 100 MiB get the JSON refusal, never the plain-text one.
-    auto form_answer = declare_body(s.port(), "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n",
+    auto form_answer = declare_body(s.port(), "Content-Type: " + kFormContentType + "\r\n",
                                     (100u << 20) + 1);
     EXPECT_NE(form_answer.find("413"), std::string::npos) << form_answer;
     EXPECT_NE(form_answer.find(R"({"error":"multipart_error","message":"Error parsing `multipart/form-data` request","success":false})"),
@@ -239,8 +235,8 @@ TEST(Upload, LimitsAsTheRouteSeesThem) {
     };
 
     // A form whose file part the limit cut off.
-    auto cut = upload("", kFormType.second);
-    cut.body = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.mp3\"\r\n\r\nabc";
+    auto cut = upload("", kFormContentType);
+    cut.body = form({{"file", "a.mp3", "abc"}}, false);
     cut.body_error = host::http::BodyError::TooLarge;
     auto reply = router.handle(cut);
     EXPECT_EQ(reply.status, 413u);
