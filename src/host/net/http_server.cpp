@@ -152,6 +152,25 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         co_return true;
     }
 
+    // Pieces of file bodies, kept for the next answer: one allocated per answer is left behind in
+    // the allocator's per-thread arenas, and a client fetching a file in 1 MiB ranges makes
+    // thousands of answers.
+    static constexpr std::size_t kSparePieces = 32;
+    std::mutex pieces_mu;
+    std::vector<std::shared_ptr<std::vector<char>>> spare_pieces;
+
+    std::shared_ptr<std::vector<char>> take_piece(std::size_t size) {
+        std::lock_guard lock(pieces_mu);
+        if (spare_pieces.empty()) return std::make_shared<std::vector<char>>(size);
+        auto piece = std::move(spare_pieces.back());
+        spare_pieces.pop_back();
+        return piece;
+    }
+    void give_back(std::shared_ptr<std::vector<char>> piece) {
+        std::lock_guard lock(pieces_mu);
+        if (spare_pieces.size() < kSparePieces) spare_pieces.push_back(std::move(piece));
+    }
+
     // The header, then the file in pieces; each piece is read on the blocking pool.
     awaitable<bool> write_file_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
                                         bool keep_alive) {
@@ -167,7 +186,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         stream.expires_after(kProgressTimeout);
         co_await bhttp::async_write_header(stream, serializer, use_awaitable);
 
-        auto piece = std::make_shared<std::vector<char>>(kPiece);
+        struct Lent {
+            Impl& impl;
+            std::shared_ptr<std::vector<char>> piece;
+            ~Lent() { impl.give_back(std::move(piece)); }
+        } lent{*this, take_piece(kPiece)};
+        auto piece = lent.piece;
         std::uint64_t sent = 0;
         while (sent < file.length) {
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, file.length - sent));
