@@ -9,7 +9,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -50,34 +49,39 @@ void fill_tracks(const fs::path& media) {
     fs::remove(mp3);
 }
 
-long status_kib(pid_t pid, const char* field) {
+// A field of /proc/<pid>/status in KiB.
+long status_kib(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
 }
 
-// Samples the resident size every 20 ms and keeps the largest.
+// Samples the resident size (all of it, and its anonymous part: the heap and stacks, without
+// the pages of shared libraries) every 20 ms and keeps the largest of each.
 class RssSampler {
 public:
     explicit RssSampler(pid_t pid) : pid_(pid), thread_([this] {
         while (!stop_) {
-            peak_ = std::max(peak_.load(), status_kib(pid_, "VmRSS:"));
+            peak_ = std::max(peak_.load(), bench::rss_kib(pid_));
+            anon_ = std::max(anon_.load(), status_kib(pid_, "RssAnon:"));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }) {}
     ~RssSampler() { finish(); }
-    long finish() {
+    void finish() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        return peak_;
     }
+    long peak() const { return peak_; }
+    long anon() const { return anon_; }
 
 private:
     pid_t pid_;
     std::atomic<bool> stop_{false};
     std::atomic<long> peak_{0};
+    std::atomic<long> anon_{0};
     std::thread thread_;
 };
 
@@ -165,7 +169,8 @@ void streaming_figures(std::uint64_t size) {
     }
     test::ServerProcess server(std::map<std::string, std::string>{}, dir);
     if (!server.start()) return;
-    const long idle = status_kib(server.pid(), "VmRSS:");
+    const long idle = bench::rss_kib(server.pid()), idle_anon = status_kib(server.pid(), "RssAnon:");
+    std::printf("server at rest: resident %.1f MB, of which anonymous %.1f MB\n", idle / 1024.0, idle_anon / 1024.0);
     for (bool ranged : {false, true}) {
         RssSampler sampler(server.pid());
         std::atomic<std::uint64_t> bytes{0};
@@ -174,10 +179,10 @@ void streaming_figures(std::uint64_t size) {
         for (int i = 0; i < kClients; ++i) clients.emplace_back([&] { bytes += stream(server.port(), size, ranged); });
         for (auto& c : clients) c.join();
         const double seconds = bench::ms_since(t) / 1000.0;
-        const long peak = sampler.finish();
-        std::printf("%d clients, %4.0f MiB file %-13s %7.0f MB/s  resident %5.1f MB idle, %5.1f MB peak\n", kClients,
-                    size / 1048576.0, ranged ? "in 1 MiB ranges" : "whole", bytes / 1e6 / seconds, idle / 1024.0,
-                    peak / 1024.0);
+        sampler.finish();
+        std::printf("%d clients, %4.0f MiB file %-15s %6.0f MB/s  peak resident %5.1f MB, anonymous %5.1f MB\n",
+                    kClients, size / 1048576.0, ranged ? "in 1 MiB ranges" : "whole", bytes / 1e6 / seconds,
+                    sampler.peak() / 1024.0, sampler.anon() / 1024.0);
     }
     server.signal(SIGINT);
     server.wait_exit();

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "domain/shared/overloaded.hpp"
 #include "domain/shared/text.hpp"
 
 namespace orvane::app::media {
 
 using domain::media::Volume;
 
-namespace {
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
+using domain::Overloaded;
 
 MediaService::MediaService(std::shared_ptr<AudioOutput> audio, std::shared_ptr<TrackCatalog> catalog,
                            std::shared_ptr<TrackFiles> files, std::shared_ptr<EventPublisher> events,

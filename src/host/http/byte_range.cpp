@@ -1,15 +1,10 @@
 #include "host/http/byte_range.hpp"
 
+#include "domain/shared/text.hpp"
+
 namespace orvane::host::http {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // A decimal unsigned 64-bit number with an optional leading "+".
 std::optional<std::uint64_t> parse_u64(std::string_view s) {
@@ -32,12 +27,12 @@ std::optional<ByteRange> parse_byte_range(std::string_view header, std::uint64_t
     if (size == 0 || !header.starts_with(kUnit)) return std::nullopt;
     auto rest = header.substr(kUnit.size());
     auto dash = rest.find('-');
-    auto start = parse_u64(trim(rest.substr(0, dash)));
+    auto start = parse_u64(domain::trim_unicode(rest.substr(0, dash)));
     if (!start) return std::nullopt;
     std::uint64_t end = size - 1;
     if (dash != std::string_view::npos) {
         auto tail = rest.substr(dash + 1);
-        if (auto parsed = parse_u64(trim(tail.substr(0, tail.find('-'))))) end = *parsed;
+        if (auto parsed = parse_u64(domain::trim_unicode(tail.substr(0, tail.find('-'))))) end = *parsed;
     }
     if (*start >= size || end < *start) return std::nullopt;
     if (end > size - 1) end = size - 1;

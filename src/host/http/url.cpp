@@ -67,4 +67,16 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std:
     return out;
 }
 
+QueryValue query_value(std::string_view query, std::string_view key) {
+    auto pairs = parse_query(query);
+    if (!pairs) return {std::nullopt, "Failed to deserialize query string: invalid UTF-8"};
+    QueryValue out;
+    for (auto& [k, v] : *pairs) {
+        if (k != key) continue;
+        if (out.value) return {std::nullopt, "Failed to deserialize query string: duplicate field `" + std::string(key) + "`"};
+        out.value = std::move(v);
+    }
+    return out;
+}
+
 }  // namespace orvane::host::http

@@ -16,4 +16,12 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parse_query(std:
 
 bool valid_utf8(std::string_view text);
 
+// One key of a form-urlencoded query: its value (none when absent), or the plain-text reason
+// for refusing the query: it does not decode, or it names the key twice.
+struct QueryValue {
+    std::optional<std::string> value;
+    std::optional<std::string> refusal;
+};
+QueryValue query_value(std::string_view query, std::string_view key);
+
 }  // namespace orvane::host::http

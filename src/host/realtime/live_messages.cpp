@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "domain/shared/overloaded.hpp"
 #include "host/adapters/live_wire.hpp"
 #include "infrastructure/logging/tracing.hpp"
 
@@ -14,12 +15,7 @@ std::shared_ptr<spdlog::logger> live_log() { return infra::logging::logger("orva
 
 std::string placement(bool live) { return live ? "в эфир" : "в предпросмотр"; }
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using domain::Overloaded;
 }  // namespace
 
 bool display_may_send(std::string_view kind, const Json& message) {

@@ -17,15 +17,9 @@ using http::Json;
 
 // The "path" key of the query, empty when absent; a refusal when it is given twice.
 std::variant<std::string, HttpResponse> read_path_query(std::string_view query) {
-    auto pairs = http::parse_query(query);
-    if (!pairs) return HttpResponse::text(400, "Failed to deserialize query string: invalid UTF-8");
-    std::optional<std::string> path;
-    for (auto& [key, value] : *pairs) {
-        if (key != "path") continue;
-        if (path) return HttpResponse::text(400, "Failed to deserialize query string: duplicate field `path`");
-        path = std::move(value);
-    }
-    return path.value_or(std::string());
+    auto path = http::query_value(query, "path");
+    if (path.refusal) return HttpResponse::text(400, *path.refusal);
+    return path.value.value_or(std::string());
 }
 
 Json listing_json(const domain::host::DirectoryListing& listing) {

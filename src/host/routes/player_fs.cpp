@@ -29,15 +29,9 @@ constexpr double kListedDuration = 180.0;
 // The "path" key of the query (form-decoded), empty when absent; a refusal when the query does
 // not decode or names the key twice.
 std::variant<std::string, HttpResponse> path_query(std::string_view query) {
-    auto pairs = http::parse_query(query);
-    if (!pairs) return HttpResponse::text(400, "Failed to deserialize query string: invalid UTF-8");
-    std::optional<std::string> path;
-    for (auto& [key, value] : *pairs) {
-        if (key != "path") continue;
-        if (path) return HttpResponse::text(400, "Failed to deserialize query string: duplicate field `path`");
-        path = std::move(value);
-    }
-    return path.value_or(std::string());
+    auto path = http::query_value(query, "path");
+    if (path.refusal) return HttpResponse::text(400, *path.refusal);
+    return path.value.value_or(std::string());
 }
 
 // Visible ASCII and tab only; anything else counts as no Range header.
