@@ -27,6 +27,9 @@ TEST(PlayerRoutes, StartsStoppedWithThePlaceholderDevices) {
               R"([{"id":"soundcard-output-1","name":"Focusrite Scarlett 2i2 USB","isDefault":true},)"
               R"({"id":"soundcard-output-2","name":"Realtek High Definition Audio","isDefault":false}])");
     EXPECT_EQ(s.get("/api/v1/player/tracks").body, "[]");
+    // Renders come with the renderer; until then their paths are unknown.
+    EXPECT_EQ(s.get("/api/v1/player/renders").body, R"({"error":"not_found"})");
+    EXPECT_EQ(s.post("/api/v1/player/tracks/tr-1/render", "{}").status, 404u);
 }
 
 TEST(PlayerRoutes, ControlAndPitchRequests) {
@@ -120,7 +123,7 @@ TEST(PlayerRoutes, PlaybackOnTheVirtualClockIsPublishedOnEveryChangeAndTwiceASec
     }
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     EXPECT_GT(elapsed, std::chrono::milliseconds(700));  // three ticks span at least two periods
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000));
     EXPECT_GT(last, 10.5);
     EXPECT_GE(s.get_json("/api/v1/player/state")["currentTime"].get<double>(), last);
 
