@@ -1,0 +1,182 @@
+#include "infrastructure/liturgy/storage_plan_repository.hpp"
+
+#include <set>
+
+#include "infrastructure/json/raw_json.hpp"
+#include "infrastructure/logging/tracing.hpp"
+
+namespace orvane::infra::liturgy {
+
+using domain::liturgy::PlanItem;
+using domain::liturgy::ServicePlan;
+using domain::liturgy::Slide;
+using Json = nlohmann::json;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> plans_log() { return logging::logger("orvane_server::plans"); }
+
+// A named text key: missing gives "", a value that is not text fails.
+bool read_text(const Json& value, std::string& out) {
+    if (!value.is_string()) return false;
+    out = value.get<std::string>();
+    return true;
+}
+
+std::optional<Slide> decode_slide(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto id = value.find("id");
+    return Slide{id != value.end() && id->is_string() ? id->get<std::string>() : std::string(), json::raw_of(value)};
+}
+
+std::optional<PlanItem> decode_item(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    PlanItem item;
+    Json::object_t extra;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "id" || key == "title" || key == "module") {
+            if (!read_text(*it, key == "id" ? item.id : key == "title" ? item.title : item.module)) return std::nullopt;
+        } else if (key == "slides") {
+            if (!it->is_array()) return std::nullopt;
+            for (const auto& element : *it) {
+                auto slide = decode_slide(element);
+                if (!slide) return std::nullopt;
+                item.slides.push_back(std::move(*slide));
+            }
+        } else {
+            extra.emplace(key, *it);
+        }
+    }
+    if (auto single = extra.find("slide"); single != extra.end()) item.slide = decode_slide(single->second);
+    item.extra = json::raw_object(extra);
+    return item;
+}
+
+Json encode_item(const PlanItem& item) {
+    Json out(json::object_of(item.extra));
+    out["id"] = item.id;
+    out["title"] = item.title;
+    out["module"] = item.module;
+    if (!item.slides.empty()) {
+        Json slides = Json::array();
+        for (const auto& slide : item.slides) slides.push_back(json::value_of(slide.payload));
+        out["slides"] = std::move(slides);
+    } else {
+        out.erase("slides");
+    }
+    return out;
+}
+
+}  // namespace
+
+Json encode_plan(const ServicePlan& plan) {
+    Json out(json::object_of(plan.extra));
+    out["id"] = plan.id;
+    out["title"] = plan.title;
+    out["date"] = plan.date;
+    Json items = Json::array();
+    for (const auto& item : plan.items) items.push_back(encode_item(item));
+    out["items"] = std::move(items);
+    return out;
+}
+
+std::optional<ServicePlan> decode_plan(const Json& payload) {
+    if (!payload.is_object()) return std::nullopt;
+    ServicePlan plan;
+    Json::object_t extra;
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "id" || key == "title" || key == "date") {
+            if (!read_text(*it, key == "id" ? plan.id : key == "title" ? plan.title : plan.date)) return std::nullopt;
+        } else if (key == "items") {
+            if (!it->is_array()) return std::nullopt;
+            for (const auto& element : *it) {
+                auto item = decode_item(element);
+                if (!item) return std::nullopt;
+                plan.items.push_back(std::move(*item));
+            }
+        } else {
+            extra.emplace(key, *it);
+        }
+    }
+    plan.extra = json::raw_object(extra);
+    return plan;
+}
+
+app::liturgy::StoredBook StoragePlanRepository::load() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    unread_ = false;
+    if (!storage_) return {};
+    auto rows = storage_->load_plans();
+    if (!rows) {
+        unread_ = true;
+        plans_log()->error("the stored plans could not be read: {}; they are not written over until they can be",
+                           rows.error().message);
+        return {};
+    }
+    app::liturgy::StoredBook book{{}, rows->active_id};
+    std::set<std::string> taken;
+    for (auto& row : rows->plans) {
+        if (auto plan = decode_plan(row.payload)) {
+            book.plans.push_back(std::move(*plan));
+            continue;
+        }
+        plans_log()->warn("the stored plan row \"{}\" could not be read; it stays in the table as it is", row.id);
+        taken.insert(row.id);
+        kept_.push_back(std::move(row));
+    }
+    for (auto& plan : book.plans) {
+        if (taken.insert(plan.id).second) continue;
+        std::string fresh = "plan-" + ids_->new_id();
+        plans_log()->warn("the stored plan \"{}\" repeats an id that is taken; it is loaded as \"{}\"", plan.id, fresh);
+        plan.id = std::move(fresh);
+        taken.insert(plan.id);
+    }
+    return book;
+}
+
+app::Expected<app::Done, std::string> StoragePlanRepository::save(const std::vector<ServicePlan>& plans,
+                                                                  const std::optional<std::string>& active_id) {
+    std::lock_guard lock(mutex_);
+    if (!storage_) return app::Done{};
+    if (unread_) {
+        // Every row now in the table is one this process never read: keep them all.
+        auto rows = storage_->load_plans();
+        if (!rows) {
+            std::string text = "the stored plans could not be read, so they are not written over: " + rows.error().message;
+            plans_log()->error("plans could not be saved: {}", text);
+            return app::fail(std::move(text));
+        }
+        kept_ = std::move(rows->plans);
+        unread_ = false;
+        if (!kept_.empty())
+            plans_log()->warn("{} stored plans that were not loaded at start-up are kept after the plans", kept_.size());
+    }
+
+    std::set<std::string> ids;
+    std::vector<storage::StoredPlan> rows;
+    for (const auto& plan : plans) {
+        ids.insert(plan.id);
+        rows.push_back({plan.id, plan.title, plan.date, encode_plan(plan)});
+    }
+    std::vector<storage::StoredPlan> still_kept;
+    for (const auto& row : kept_) {
+        if (ids.count(row.id)) {
+            plans_log()->warn("the plan \"{}\" takes the place of the stored row that could not be read", row.id);
+            continue;
+        }
+        still_kept.push_back(row);
+        rows.push_back(row);
+    }
+    auto saved = storage_->save_plans(rows, active_id);
+    if (!saved) {
+        plans_log()->error("plans could not be saved: {}", saved.error().message);
+        return app::fail(saved.error().message);
+    }
+    kept_ = std::move(still_kept);
+    return app::Done{};
+}
+
+}  // namespace orvane::infra::liturgy
