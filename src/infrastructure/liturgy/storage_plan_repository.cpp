@@ -106,7 +106,6 @@ std::optional<ServicePlan> decode_plan(const Json& payload) {
 
 app::liturgy::StoredBook StoragePlanRepository::load() {
     std::lock_guard lock(mutex_);
-    kept_.clear();
     unread_ = false;
     if (!storage_) return {};
     auto rows = storage_->load_plans();
@@ -117,7 +116,7 @@ app::liturgy::StoredBook StoragePlanRepository::load() {
         return {};
     }
     app::liturgy::StoredBook book{{}, rows->active_id};
-    std::set<std::string> taken;
+    std::set<std::string> taken;  // the ids of the rows that stay as they are, then of the plans
     for (auto& row : rows->plans) {
         if (auto plan = decode_plan(row.payload)) {
             book.plans.push_back(std::move(*plan));
@@ -125,7 +124,6 @@ app::liturgy::StoredBook StoragePlanRepository::load() {
         }
         plans_log()->warn("the stored plan row \"{}\" could not be read; it stays in the table as it is", row.id);
         taken.insert(row.id);
-        kept_.push_back(std::move(row));
     }
     for (auto& plan : book.plans) {
         if (taken.insert(plan.id).second) continue;
@@ -141,41 +139,35 @@ app::Expected<app::Done, std::string> StoragePlanRepository::save(const std::vec
                                                                   const std::optional<std::string>& active_id) {
     std::lock_guard lock(mutex_);
     if (!storage_) return app::Done{};
-    if (unread_) {
-        // Every row now in the table is one this process never read: keep them all.
-        auto rows = storage_->load_plans();
-        if (!rows) {
-            std::string text = "the stored plans could not be read, so they are not written over: " + rows.error().message;
-            plans_log()->error("plans could not be saved: {}", text);
-            return app::fail(std::move(text));
-        }
-        kept_ = std::move(rows->plans);
-        unread_ = false;
-        if (!kept_.empty())
-            plans_log()->warn("{} stored plans that were not loaded at start-up are kept after the plans", kept_.size());
+    // The rows to keep are read afresh, so that rows removed behind this process (the test
+    // reset's wipe) stay removed.
+    auto stored = storage_->load_plans();
+    if (!stored) {
+        std::string text = "the stored plans could not be read, so they are not written over: " + stored.error().message;
+        plans_log()->error("plans could not be saved: {}", text);
+        return app::fail(std::move(text));
     }
-
     std::set<std::string> ids;
     std::vector<storage::StoredPlan> rows;
     for (const auto& plan : plans) {
         ids.insert(plan.id);
         rows.push_back({plan.id, plan.title, plan.date, encode_plan(plan)});
     }
-    std::vector<storage::StoredPlan> still_kept;
-    for (const auto& row : kept_) {
+    // After a load that failed, every row is one this process never read.
+    for (auto& row : stored->plans) {
+        if (!unread_ && decode_plan(row.payload)) continue;
         if (ids.count(row.id)) {
-            plans_log()->warn("the plan \"{}\" takes the place of the stored row that could not be read", row.id);
+            plans_log()->warn("the plan \"{}\" takes the place of a stored row that was not read", row.id);
             continue;
         }
-        still_kept.push_back(row);
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     }
     auto saved = storage_->save_plans(rows, active_id);
     if (!saved) {
         plans_log()->error("plans could not be saved: {}", saved.error().message);
         return app::fail(saved.error().message);
     }
-    kept_ = std::move(still_kept);
+    unread_ = false;
     return app::Done{};
 }
 

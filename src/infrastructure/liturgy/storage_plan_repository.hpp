@@ -5,7 +5,8 @@
 //
 // Rows this process cannot read are never lost: a row whose payload does not decode is kept in
 // the table unchanged, after the plans, until a plan with the same id takes its place; when the
-// table cannot be read at all, saves are refused until it can, rather than writing over it.
+// table cannot be read at all, saves are refused until it can, and the first save after that
+// keeps every row it finds.
 // Decoded plans whose ids repeat (or take the id of a kept row) get fresh ids, so saves never
 // break on the table's key.
 #include <memory>
@@ -38,14 +39,10 @@ public:
                                                const std::optional<std::string>& active_id) override;
 
 private:
-    // Reads the table; the rows that do not decode become the kept rows.
-    app::Expected<app::liturgy::StoredBook, std::string> read();
-
     std::shared_ptr<storage::Storage> storage_;
     std::shared_ptr<app::IdGenerator> ids_;
     std::mutex mutex_;
-    std::vector<storage::StoredPlan> kept_;  // rows that did not decode, in table order
-    bool unread_ = false;                    // the table could not be read at all
+    bool unread_ = false;  // the last load could not read the table; nothing saved since
 };
 
 }  // namespace orvane::infra::liturgy

@@ -150,6 +150,11 @@ TEST_F(PlanStorage, RowsThatDoNotDecodeAreKeptUntilAPlanTakesTheirId) {
                                                  "array|1|[1]"}));
     ASSERT_TRUE(repo->save({}, std::nullopt));
     EXPECT_EQ(table(), std::vector<std::string>{"array|0|[1]"});
+
+    // Rows removed behind the repository's back (the test reset's wipe) are not brought back.
+    storage->wipe();
+    ASSERT_TRUE(repo->save({plan("demo")}, std::string("demo")));
+    EXPECT_EQ(raw().rows("SELECT id FROM plans"), std::vector<std::string>{"demo"});
 }
 
 TEST_F(PlanStorage, RepeatedIdsAreGivenFreshOnes) {
