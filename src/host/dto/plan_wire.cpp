@@ -1,5 +1,7 @@
 #include "host/dto/plan_wire.hpp"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace orvane::host::dto {
@@ -53,6 +55,36 @@ app::Expected<SlideContent, std::string> read_slide(const Json& value, const Rea
     return slide;
 }
 
+// Plans and items share one shape: three named texts and one named list (`names` in that
+// order), every other key kept in `extra`. The refusal names the offending place.
+template <typename Element, typename ReadElement>
+std::optional<std::string> read_record(const Json& value, const ReadPlace& place, const char* record,
+                                       std::initializer_list<const char*> names, std::array<std::string*, 3> texts,
+                                       std::vector<Element>& list, ReadElement read_element,
+                                       std::map<std::string, Json>& extra) {
+    if (!value.is_object()) return place.refuse(wrong_type(value, record));
+    if (auto name = repeated_name(value, place, names)) return place.key(*name).refuse(duplicate(*name));
+    const char* const* named = names.begin();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string& key = it.key();
+        auto text = std::find_if(named, named + 3, [&](const char* n) { return key == n; });
+        if (text != named + 3) {
+            if (auto refused = read_text(*it, place.key(key), *texts[std::size_t(text - named)])) return refused;
+        } else if (key == named[3]) {
+            auto at = place.key(key);
+            if (!it->is_array()) return at.refuse(wrong_type(*it, "a sequence"));
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                auto element = read_element((*it)[i], at.index(i));
+                if (!element) return element.error();
+                list.push_back(std::move(*element));
+            }
+        } else {
+            extra.emplace(key, *it);
+        }
+    }
+    return std::nullopt;
+}
+
 // Every key of the object text but the record's named ones; nothing when it is not an object.
 std::map<std::string, Json> extra_of(const domain::RawJson& text, std::initializer_list<const char*> named) {
     std::map<std::string, Json> out;
@@ -91,26 +123,10 @@ bool ReadPlace::repeated(const std::string& name) const {
 std::string ReadPlace::refuse(const std::string& reason) const { return path.empty() ? reason : path + ": " + reason; }
 
 app::Expected<PlanItem, std::string> PlanItem::read(const Json& value, const ReadPlace& place) {
-    if (!value.is_object()) return app::fail(place.refuse(wrong_type(value, "struct PlanItem")));
-    if (auto name = repeated_name(value, place, kItemKeys)) return app::fail(place.key(*name).refuse(duplicate(*name)));
     PlanItem out;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "id" || key == "title" || key == "module") {
-            auto& field = key == "id" ? out.id : key == "title" ? out.title : out.module;
-            if (auto refused = read_text(*it, place.key(key), field)) return app::fail(*refused);
-        } else if (key == "slides") {
-            auto at = place.key(key);
-            if (!it->is_array()) return app::fail(at.refuse(wrong_type(*it, "a sequence")));
-            for (std::size_t i = 0; i < it->size(); ++i) {
-                auto slide = read_slide((*it)[i], at.index(i));
-                if (!slide) return app::fail(slide.error());
-                out.slides.push_back(std::move(*slide));
-            }
-        } else {
-            out.extra.emplace(key, *it);
-        }
-    }
+    if (auto refused = read_record(value, place, "struct PlanItem", kItemKeys, {&out.id, &out.title, &out.module},
+                                   out.slides, read_slide, out.extra))
+        return app::fail(*refused);
     return out;
 }
 
@@ -149,26 +165,10 @@ domain::liturgy::PlanItem PlanItem::to_domain() const {
 }
 
 app::Expected<ServicePlan, std::string> ServicePlan::read(const Json& value, const ReadPlace& place) {
-    if (!value.is_object()) return app::fail(place.refuse(wrong_type(value, "struct ServicePlan")));
-    if (auto name = repeated_name(value, place, kPlanKeys)) return app::fail(place.key(*name).refuse(duplicate(*name)));
     ServicePlan out;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "id" || key == "title" || key == "date") {
-            auto& field = key == "id" ? out.id : key == "title" ? out.title : out.date;
-            if (auto refused = read_text(*it, place.key(key), field)) return app::fail(*refused);
-        } else if (key == "items") {
-            auto at = place.key(key);
-            if (!it->is_array()) return app::fail(at.refuse(wrong_type(*it, "a sequence")));
-            for (std::size_t i = 0; i < it->size(); ++i) {
-                auto item = PlanItem::read((*it)[i], at.index(i));
-                if (!item) return app::fail(item.error());
-                out.items.push_back(std::move(*item));
-            }
-        } else {
-            out.extra.emplace(key, *it);
-        }
-    }
+    if (auto refused = read_record(value, place, "struct ServicePlan", kPlanKeys, {&out.id, &out.title, &out.date},
+                                   out.items, PlanItem::read, out.extra))
+        return app::fail(*refused);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "infrastructure/liturgy/storage_plan_repository.hpp"
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 #include "infrastructure/json/raw_json.hpp"
@@ -29,25 +31,37 @@ std::optional<Slide> decode_slide(const Json& value) {
     return Slide{id != value.end() && id->is_string() ? id->get<std::string>() : std::string(), json::raw_of(value)};
 }
 
-std::optional<PlanItem> decode_item(const Json& value) {
-    if (!value.is_object()) return std::nullopt;
-    PlanItem item;
-    Json::object_t extra;
+// Plans and items are stored in one shape: three named texts and one named list, every other
+// key kept. False when a named key has another type or an element does not decode.
+template <typename Element, typename DecodeElement>
+bool decode_record(const Json& value, std::array<std::pair<const char*, std::string*>, 3> texts, const char* list_key,
+                   std::vector<Element>& list, DecodeElement decode_element, Json::object_t& extra) {
+    if (!value.is_object()) return false;
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "id" || key == "title" || key == "module") {
-            if (!read_text(*it, key == "id" ? item.id : key == "title" ? item.title : item.module)) return std::nullopt;
-        } else if (key == "slides") {
-            if (!it->is_array()) return std::nullopt;
+        auto text = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return key == t.first; });
+        if (text != texts.end()) {
+            if (!read_text(*it, *text->second)) return false;
+        } else if (key == list_key) {
+            if (!it->is_array()) return false;
             for (const auto& element : *it) {
-                auto slide = decode_slide(element);
-                if (!slide) return std::nullopt;
-                item.slides.push_back(std::move(*slide));
+                auto decoded = decode_element(element);
+                if (!decoded) return false;
+                list.push_back(std::move(*decoded));
             }
         } else {
             extra.emplace(key, *it);
         }
     }
+    return true;
+}
+
+std::optional<PlanItem> decode_item(const Json& value) {
+    PlanItem item;
+    Json::object_t extra;
+    if (!decode_record(value, {{{"id", &item.id}, {"title", &item.title}, {"module", &item.module}}}, "slides",
+                       item.slides, decode_slide, extra))
+        return std::nullopt;
     if (auto single = extra.find("slide"); single != extra.end()) item.slide = decode_slide(single->second);
     item.extra = json::raw_object(extra);
     return item;
@@ -82,24 +96,11 @@ Json encode_plan(const ServicePlan& plan) {
 }
 
 std::optional<ServicePlan> decode_plan(const Json& payload) {
-    if (!payload.is_object()) return std::nullopt;
     ServicePlan plan;
     Json::object_t extra;
-    for (auto it = payload.begin(); it != payload.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "id" || key == "title" || key == "date") {
-            if (!read_text(*it, key == "id" ? plan.id : key == "title" ? plan.title : plan.date)) return std::nullopt;
-        } else if (key == "items") {
-            if (!it->is_array()) return std::nullopt;
-            for (const auto& element : *it) {
-                auto item = decode_item(element);
-                if (!item) return std::nullopt;
-                plan.items.push_back(std::move(*item));
-            }
-        } else {
-            extra.emplace(key, *it);
-        }
-    }
+    if (!decode_record(payload, {{{"id", &plan.id}, {"title", &plan.title}, {"date", &plan.date}}}, "items", plan.items,
+                       decode_item, extra))
+        return std::nullopt;
     plan.extra = json::raw_object(extra);
     return plan;
 }
