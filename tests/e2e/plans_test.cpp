@@ -48,7 +48,7 @@ TEST(Plans, TestModeStartsWithTheDemoPlanAndScreensHearOnlyRealChanges) {
 
     WsClient screen;
     ASSERT_TRUE(screen.connect(server.port(), "/ws?token=" + kOperatorToken));
-    ASSERT_TRUE(change(server, "POST", "/api/v1/plans", R"({"id":"evening","title":"Вечер"})").status == 201);
+    ASSERT_EQ(change(server, "POST", "/api/v1/plans", R"({"id":"evening","title":"Вечер"})").status, 201u);
     auto created = screen.read_type("PLAN_UPDATED");
     ASSERT_TRUE(created);
     EXPECT_EQ(*created, R"({"activePlanId":"plan-sunday-01","plans":[)" + kDemoPlan +

@@ -13,7 +13,6 @@
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/fs_list.hpp"
-#include "host/routes/history_routes.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/plans_routes.hpp"
 #include "host/routes/server_runtime.hpp"
