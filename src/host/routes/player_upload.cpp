@@ -1,5 +1,6 @@
 #include "host/routes/player_upload.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -38,18 +39,21 @@ void set_text(std::optional<std::string>& slot, const std::variant<std::string, 
 
 std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
 
-// A duration in seconds: finite and above 0, else none.
+// A duration in seconds, a decimal number with an optional sign: finite and above 0, else none.
 std::optional<double> parse_duration(const std::string& text) {
     auto t = trimmed(text);
-    if (t.empty()) return std::nullopt;
-    try {
-        std::size_t used = 0;
-        double value = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;  // not a number, or out of range
-    }
+    std::string_view digits = t;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+HttpResponse raw_too_large() {
+    return error_response(413, "upload_too_large",
+                          "тело загрузки больше " + std::to_string(kRawTrackUploadLimit >> 20) + " МиБ или оборвано");
 }
 
 // What a request carries, read before anything is written. `request.bytes` views the body that
@@ -77,14 +81,14 @@ std::variant<UploadParts, HttpResponse> read_multipart(const HttpRequest& http_r
             if (!name) return invalid_file_name();
             req.file_name = *name;
         }
-        const std::string name = part->name().value_or("");
-        if (part->name() && (name == "title" || name == "artist" || name == "category")) {
-            set_text(name == "title" ? req.title : name == "artist" ? req.artist : req.category, part->text());
-        } else if (part->name() && name == "duration") {
+        const std::string field = part->name().value_or("");
+        if (part->name() && (field == "title" || field == "artist" || field == "category")) {
+            set_text(field == "title" ? req.title : field == "artist" ? req.artist : req.category, part->text());
+        } else if (part->name() && field == "duration") {
             auto read = part->text();
             if (auto* text = std::get_if<std::string>(&read))
                 if (auto d = parse_duration(*text)) req.duration = d;
-        } else if (part->name() && (name == "linkedSongId" || name == "linked_song_id")) {
+        } else if (part->name() && (field == "linkedSongId" || field == "linked_song_id")) {
             auto read = part->text();
             if (auto* text = std::get_if<std::string>(&read); text && !trimmed(*text).empty())
                 req.linked_song_id = trimmed(*text);
@@ -120,14 +124,10 @@ std::variant<UploadParts, HttpResponse> read_raw(const HttpRequest& http_request
         query.remove_prefix(amp + 1);
     }
     if (http_request.body_error != http::BodyError::None || http_request.body_size() > kRawTrackUploadLimit)
-        return error_response(413, "upload_too_large",
-                              "тело загрузки больше " + std::to_string(kRawTrackUploadLimit >> 20) + " МиБ или оборвано");
+        return raw_too_large();
     if (http_request.body_file) {
         auto mapped = infra::fs::MappedFile::open(*http_request.body_file);
-        if (!mapped)
-            return error_response(413, "upload_too_large",
-                                  "тело загрузки больше " + std::to_string(kRawTrackUploadLimit >> 20) +
-                                      " МиБ или оборвано");
+        if (!mapped) return raw_too_large();  // the body cannot be read back
         parts.mapping.emplace(std::move(mapped.value()));
         req.bytes = parts.mapping->bytes();
     } else {
