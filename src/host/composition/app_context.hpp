@@ -11,6 +11,7 @@
 #include "application/broadcast/ports.hpp"
 #include "application/host/autostart_switch.hpp"
 #include "application/host/host_service.hpp"
+#include "application/recording/recording_service.hpp"
 #include "application/shared/clock.hpp"
 #include "application/shared/scheduler.hpp"
 #include "host/realtime/broadcast_channel.hpp"
@@ -31,6 +32,7 @@ struct AppContext {
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;
+    std::shared_ptr<app::recording::RecordingService> recording;
     // Message texts for every connected socket: events (128) and the drawing board (512).
     std::shared_ptr<realtime::BroadcastChannel> events;
     std::shared_ptr<realtime::BroadcastChannel> board_events;

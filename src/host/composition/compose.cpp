@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/recording.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
@@ -88,6 +89,12 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
         clock, std::make_shared<infra::access::RandomSecrets>(), devices, publisher,
         infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
 
+    ctx->recording = adapters::build_recording(
+        ctx->storage, std::make_shared<infra::SystemClock>(), ctx->events,
+        ctx->test_endpoints_enabled ? domain::recording::initial_recording_tracks()
+                                    : std::vector<domain::recording::RecordingTrack>{},
+        {ctx->test_endpoints_enabled});
+
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
     ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>(),
                                                          infra::host::resolved_settings(config, ctx->data_dir));
@@ -120,12 +127,16 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::server_runtime_routes(
-        {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
+        {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
+         [recording = ctx->recording] { return recording->session().is_recording; }}));
     routes::add_ws_route(*app, {ctx->access});
     if (ctx->test_endpoints_enabled) {
         routes::ResetDeps reset;
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
+        reset.recording = [recording = ctx->recording] {
+            recording->reset(domain::recording::initial_recording_tracks());
+        };
         reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);
         reset.access = routes::reset_access_step(
             ctx->access, infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens));
