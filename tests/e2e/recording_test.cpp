@@ -192,13 +192,15 @@ TEST_F(RecordingServer, CommandsOverTheSocketRecordSplitAndStopTakes) {
     ASSERT_TRUE(report_where(*admin, [](const json& p) { return p["elapsedSeconds"] == 1; }));
 
     op->send(command("sPlIt_TrAcK", {{"trackName", 7}}));
-    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir()).size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir()).size() == 3; }));
     auto after_split = recordings(server->data_dir());
-    EXPECT_EQ(after_split[0]["fullName"], "2025-02-26-New Recording.wav");
-    EXPECT_EQ(after_split[0]["name"], "New Recording");
-    EXPECT_GE(after_split[0]["duration"].get<double>(), 1.0);
-    EXPECT_EQ(after_split[1]["fullName"], "2025-02-26-Next Track.wav");
-    EXPECT_EQ(after_split[1]["duration"], 120.0);
+    // The demo take of test mode, the closed take, and the new take's provisional entry.
+    EXPECT_EQ(after_split[0]["id"], "rec-01");
+    EXPECT_EQ(after_split[1]["fullName"], "2025-02-26-New Recording.wav");
+    EXPECT_EQ(after_split[1]["name"], "New Recording");
+    EXPECT_GE(after_split[1]["duration"].get<double>(), 1.0);
+    EXPECT_EQ(after_split[2]["fullName"], "2025-02-26-Next Track.wav");
+    EXPECT_EQ(after_split[2]["duration"], 120.0);
     EXPECT_EQ(wav_files(rec_dir),
               (std::vector<std::string>{"2025-02-26-New Recording.wav", "2025-02-26-Next Track.wav"}));
     // The new take's clock starts again at 0 once its file is open.
@@ -208,11 +210,11 @@ TEST_F(RecordingServer, CommandsOverTheSocketRecordSplitAndStopTakes) {
     auto stopped = report_where(*admin, [](const json& p) { return p["isRecording"] == false; });
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->at("peakDb"), -96.0);
-    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir())[1]["duration"] != 120.0; }));
+    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir())[2]["duration"] != 120.0; }));
     auto list = recordings(server->data_dir());
-    ASSERT_EQ(list.size(), 2u);  // the final entry took the provisional one's place
-    EXPECT_EQ(list[1]["id"], after_split[1]["id"]);
-    for (const auto& entry : list) {
+    ASSERT_EQ(list.size(), 3u);  // the final entry took the provisional one's place
+    EXPECT_EQ(list[2]["id"], after_split[2]["id"]);
+    for (const auto& entry : {list[1], list[2]}) {
         auto wav = read_wav(rec_dir / entry["fullName"].get<std::string>());
         ASSERT_TRUE(wav) << entry;
         EXPECT_EQ(wav->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -232,11 +234,13 @@ TEST_F(RecordingServer, CommandsOverTheSocketRecordSplitAndStopTakes) {
     op->send(command("START", {{"trackName", "Вечер\x01\x7f"}, {"serviceDate", "2025-03-01"}}));
     ASSERT_TRUE(report_where(*admin, [](const json& p) { return p["isRecording"] == true; }));
     op->send(command("STOP"));
-    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir()).size() == 4; }));
-    EXPECT_EQ(recordings(server->data_dir())[2]["fullName"], "2025-03-01-Вечер__.wav");
-    EXPECT_EQ(recordings(server->data_dir())[3]["fullName"], "2025-03-01-Вечер__-2.wav");
+    ASSERT_TRUE(eventually([&] { return recordings(server->data_dir()).size() == 5; }));
+    EXPECT_EQ(recordings(server->data_dir())[3]["fullName"], "2025-03-01-Вечер__.wav");
+    EXPECT_EQ(recordings(server->data_dir())[4]["fullName"], "2025-03-01-Вечер__-2.wav");
 
     // A stop with nothing recording is answered by nobody but the stopped report.
+    while (op->read(300ms).kind == WsFrame::Kind::Text) {
+    }
     op->send(command("stop"));
     auto report = read_until(*op, [](const std::string& t) { return payload_of(t).has_value(); });
     EXPECT_EQ(report, kStoppedReport);
