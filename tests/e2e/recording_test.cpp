@@ -2,11 +2,8 @@
 // "recordings.json", the level reports, the stop guard, start-up and reset lists, capture from a
 // PulseAudio input the test runs, and takes that survive the end of the process.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,9 +12,8 @@
 
 #include "support/e2e_calls.hpp"
 #include "support/http_client.hpp"
+#include "support/pulse_daemon.hpp"
 #include "support/ws_client.hpp"
-
-extern char** environ;
 
 namespace orvane::test {
 namespace {
@@ -97,31 +93,6 @@ std::optional<Wav> read_wav(const fs::path& path) {
     sf_read_short(f, w.samples.data(), static_cast<sf_count_t>(w.samples.size()));
     sf_close(f);
     return w;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int wait_child(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
 }
 
 // An ALSA configuration for the server: empty by default (no input at all).
@@ -393,66 +364,10 @@ TEST_F(RecordingServer, SigtermEndsTheTakeAsStopDoes) {
     EXPECT_FALSE(fs::exists(server->data_dir() / "recording_journal.json"));
 }
 
-// A PulseAudio server of the test's own with one null sink "hall"; the recorder reads the
-// sink's monitor through ALSA's pulse plugin.
-class Pulse {
-public:
-    Pulse() {
-        write_file(dir_.path() / "default.pa", "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                                                   socket().string() +
-                                                   "\nload-module module-null-sink sink_name=hall rate=48000 channels=2\n");
-    }
-    ~Pulse() { end(); }
-    fs::path socket() const { return dir_.path() / "native"; }
-    std::string server() const { return "unix:" + socket().string(); }
-    std::vector<std::string> env() const {
-        return {"PULSE_SERVER=" + server(), "HOME=" + dir_.path().string(), "XDG_RUNTIME_DIR=" + dir_.path().string()};
-    }
-    bool start() {
-        std::error_code ec;
-        fs::remove(socket(), ec);
-        pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                      "--disable-shm=yes", "-F", (dir_.path() / "default.pa").string()},
-                     env());
-        return pid_ > 0 && eventually([&] { return fs::exists(socket()); }, 10s) &&
-               eventually([&] { return wait_child(spawn({"pactl", "info"}, env())) == 0; }, 10s);
-    }
-    void end() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        wait_child(pid_);
-        pid_ = -1;
-    }
-    // Plays `seconds` of a 1 kHz sine at half of full scale into the sink, and waits for it.
-    void play_tone(double seconds) {
-        std::string bytes;
-        auto frames = static_cast<int>(seconds * 48000);
-        for (int i = 0; i < frames; ++i) {
-            auto v = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * 1000.0 * i / 48000.0));
-            for (int c = 0; c < 2; ++c) {
-                bytes += static_cast<char>(v & 0xFF);
-                bytes += static_cast<char>((v >> 8) & 0xFF);
-            }
-        }
-        write_file(dir_.path() / "tone.raw", bytes);
-        wait_child(spawn({"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=2", "-d", "hall",
-                          (dir_.path() / "tone.raw").string()},
-                         env()));
-    }
-    std::string alsa() const {
-        return "pcm.default { type pulse; device \"hall.monitor\" }\n"
-               "pcm.hall { type pulse; device \"hall.monitor\"; hint { show on; description \"Hall\" } }\n";
-    }
-
-private:
-    TempDir dir_;
-    pid_t pid_ = -1;
-};
-
 TEST_F(RecordingServer, RecordsFromThePulseInputAndSurvivesItsLoss) {
-    Pulse pulse;
+    PulseDaemon pulse;
     ASSERT_TRUE(pulse.start());
-    alsa_config = pulse.alsa();
+    alsa_config = PulseDaemon::alsa_config();
     auto server = start_server({{"PULSE_SERVER", pulse.server()}});
     auto ws = open(server->port());
     ws->send(command("START", {{"deviceId", "input-device-1"}}));

@@ -29,7 +29,9 @@ std::optional<JournalEntry> entry_from(const json& j) {
     }
     auto path = j.find("path");
     auto rate = j.find("sampleRate");
-    if (path == j.end() || !path->is_string() || rate == j.end() || !rate->is_number_unsigned()) return std::nullopt;
+    if (path == j.end() || !path->is_string() || rate == j.end() || !rate->is_number_unsigned() ||
+        rate->get<std::uint64_t>() > 0xFFFFFFFFULL)
+        return std::nullopt;
     e.path = path->get<std::string>();
     e.sample_rate = rate->get<std::uint32_t>();
     return e;
@@ -42,30 +44,32 @@ json entry_to(const JournalEntry& e) {
 
 }  // namespace
 
+std::optional<std::vector<JournalEntry>> parse_take_journal(std::string_view text) {
+    auto value = json::parse(text, nullptr, false);
+    if (!value.is_object()) return std::nullopt;
+    auto takes = value.find("takes");
+    if (takes == value.end() || !takes->is_array()) return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (const auto& item : *takes) {
+        auto e = entry_from(item);
+        if (!e) return std::nullopt;
+        entries.push_back(std::move(*e));
+    }
+    return entries;
+}
+
 FileTakeJournal::FileTakeJournal(std::filesystem::path data_dir) : path_(data_dir / kJournalFile) {
     auto text = storage::read_text_file(path_);
     if (!text) return;
-    auto value = json::parse(*text, nullptr, false);
-    bool readable = value.is_object() && value.contains("takes") && value["takes"].is_array();
-    std::vector<JournalEntry> entries;
-    if (readable) {
-        for (const auto& item : value["takes"]) {
-            auto e = entry_from(item);
-            if (!e) {
-                readable = false;
-                break;
-            }
-            entries.push_back(std::move(*e));
-        }
-    }
-    if (!readable) {
+    auto entries = parse_take_journal(*text);
+    if (!entries) {
         std::error_code ec;
         std::filesystem::rename(path_, storage::damaged_copy_path(path_), ec);
         log()->warn("the recording journal cannot be read; kept as {}", storage::damaged_copy_path(path_).string());
         return;
     }
-    entries_ = entries;
-    at_start_ = std::move(entries);
+    entries_ = *entries;
+    at_start_ = std::move(*entries);
 }
 
 bool FileTakeJournal::add(const JournalEntry& entry) {

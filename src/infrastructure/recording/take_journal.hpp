@@ -4,7 +4,9 @@
 // saved, so after a crash every unfinished take file can be repaired and listed again.
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/recording/ports.hpp"
@@ -12,6 +14,9 @@
 namespace orvane::infra::recording {
 
 inline constexpr const char* kJournalFile = "recording_journal.json";
+
+// The journal file's entries; none when the text is not a whole journal.
+std::optional<std::vector<app::recording::JournalEntry>> parse_take_journal(std::string_view text);
 
 class FileTakeJournal final : public app::recording::TakeJournal {
 public:
