@@ -13,6 +13,7 @@
 #include "support/e2e_calls.hpp"
 #include "support/http_client.hpp"
 #include "support/pulse_daemon.hpp"
+#include "support/wav_reader.hpp"
 #include "support/ws_client.hpp"
 
 namespace orvane::test {
@@ -81,19 +82,6 @@ json recordings(const fs::path& data_dir) {
     return text ? json::parse(*text, nullptr, false) : json();
 }
 
-struct Wav {
-    int rate = 0, channels = 0, format = 0;
-    std::vector<short> samples;
-};
-std::optional<Wav> read_wav(const fs::path& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return std::nullopt;
-    Wav w{info.samplerate, info.channels, info.format, std::vector<short>(info.frames * info.channels)};
-    sf_read_short(f, w.samples.data(), static_cast<sf_count_t>(w.samples.size()));
-    sf_close(f);
-    return w;
-}
 
 // An ALSA configuration for the server: empty by default (no input at all).
 class RecordingServer : public ::testing::Test {
@@ -191,7 +179,7 @@ TEST_F(RecordingServer, CommandsOverTheSocketRecordSplitAndStopTakes) {
         EXPECT_EQ(wav->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         EXPECT_EQ(wav->channels, 2);
         EXPECT_EQ(wav->rate, 44100);
-        EXPECT_DOUBLE_EQ(entry["duration"].get<double>(), static_cast<double>(wav->samples.size()) / (2 * 44100));
+        EXPECT_DOUBLE_EQ(entry["duration"].get<double>(), wav->seconds());
         EXPECT_EQ(entry["outPoint"], entry["duration"]);
         EXPECT_EQ(entry["serviceDate"], "2025-02-26");
     }
@@ -334,7 +322,7 @@ TEST_F(RecordingServer, AKilledServerLosesAtMostTheLastSecond) {
     EXPECT_EQ(take["fullName"], "2025-02-26-Проповедь.wav");
     auto wav = read_wav((*entry)["path"].get<std::string>());
     ASSERT_TRUE(wav) << "the header is valid again";
-    double seconds = static_cast<double>(wav->samples.size()) / (2 * wav->rate);
+    double seconds = wav->seconds();
     EXPECT_DOUBLE_EQ(take["duration"].get<double>(), seconds);
     EXPECT_GE(seconds, recorded - 1.0);
     EXPECT_GE(take["peaks"].size(), 3u);
@@ -359,7 +347,7 @@ TEST_F(RecordingServer, SigtermEndsTheTakeAsStopDoes) {
     EXPECT_EQ(list[1]["fullName"], "2025-02-26-New Recording.wav");
     auto wav = read_wav(server->data_dir() / "recordings" / "2025-02-26-New Recording.wav");
     ASSERT_TRUE(wav);
-    EXPECT_DOUBLE_EQ(list[1]["duration"].get<double>(), static_cast<double>(wav->samples.size()) / (2 * 44100));
+    EXPECT_DOUBLE_EQ(list[1]["duration"].get<double>(), wav->seconds());
     EXPECT_GE(list[1]["duration"].get<double>(), 1.0);
     EXPECT_FALSE(fs::exists(server->data_dir() / "recording_journal.json"));
 }
@@ -393,10 +381,8 @@ TEST_F(RecordingServer, RecordsFromThePulseInputAndSurvivesItsLoss) {
     auto wav = read_wav(server->data_dir() / "recordings" / take["fullName"].get<std::string>());
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->rate, 48000);
-    short peak = 0;
-    for (short s : wav->samples) peak = std::max<short>(peak, static_cast<short>(std::abs(s)));
-    EXPECT_NEAR(peak, 16384, 600) << "the tone is in the take";
-    EXPECT_DOUBLE_EQ(take["duration"].get<double>(), static_cast<double>(wav->samples.size()) / (2 * 48000));
+    EXPECT_NEAR(wav->peak(), 16384, 600) << "the tone is in the take";
+    EXPECT_DOUBLE_EQ(take["duration"].get<double>(), wav->seconds());
     stop(*server);
 }
 

@@ -87,18 +87,21 @@ TEST(InputDevices, ListAndResolveFromTheHints) {
     auto infile = counting_samples(files.path(), 100);
     AlsaConfig alsa(test::file_input_pcm("desk", infile, 1, "Desk mic") + test::file_input_pcm("six", infile, 6, "Six") +
                     "pcm.out { type null; hint { show on; description \"Out\" } }\n"
+                    "pcm.pulse { type null; hint { show on; description \"Mixer\" } }\n"
                     "pcm.default { type null }\n");
     recording::AudioRecorderEngine engine;
     auto listed = engine.devices_with_raw();
     std::vector<std::string> rows;
     for (auto& [d, raw] : listed) rows.push_back(d.id + " " + d.name + " " + std::to_string(d.channels) + " " + raw);
     EXPECT_EQ(rows, (std::vector<std::string>{"input-device-1 desk 2 desk", "input-device-2 six 6 six",
-                                              "input-device-3 out 2 out"}));
+                                              "input-device-3 out 2 out",
+                                              "input-device-4 PulseAudio (системный микшер) 2 pulse"}));
     struct Case {
         std::optional<std::string> text;
         std::optional<std::string> expected;
     } cases[] = {
         {"input-device-2", "six"}, {" six ", "six"}, {"desk", "desk"}, {"unknown", "default"},
+        {"PulseAudio (системный микшер)", "pulse"},
         {std::nullopt, "default"}, {"  ", "default"}, {"wasapi-input-1", "default"},
     };
     for (const auto& c : cases) EXPECT_EQ(engine.resolve_input_device(c.text), c.expected) << c.text.value_or("(none)");

@@ -9,12 +9,14 @@
 
 #include "infrastructure/audio/alsa_config.hpp"
 #include "infrastructure/temp_dir.hpp"
+#include "support/wav_reader.hpp"
 
 namespace orvane::infra::recording {
 namespace {
 
 using app::recording::LevelReport;
 using namespace std::chrono_literals;
+using test::read_wav;
 
 struct Sink : app::recording::TelemetrySink {
     std::mutex mu;
@@ -42,20 +44,6 @@ struct Sink : app::recording::TelemetrySink {
     }
 };
 
-struct WavContent {
-    int rate = 0, channels = 0, format = 0;
-    std::vector<short> samples;
-};
-
-std::optional<WavContent> read_wav(const std::filesystem::path& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return std::nullopt;
-    WavContent c{info.samplerate, info.channels, info.format, std::vector<short>(info.frames * info.channels)};
-    sf_read_short(f, c.samples.data(), static_cast<sf_count_t>(c.samples.size()));
-    sf_close(f);
-    return c;
-}
 
 class RecorderEngine : public ::testing::Test {
 protected:
@@ -97,14 +85,12 @@ TEST_F(RecorderEngine, WithoutAnInputTestModeRecordsTheToneAndOtherwiseSilence) 
         EXPECT_EQ(wav->channels, 2);
         EXPECT_EQ(wav->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         // The duration is the audio written, not the wall time.
-        EXPECT_DOUBLE_EQ(take->duration, static_cast<double>(wav->samples.size()) / (2 * 44100));
+        EXPECT_DOUBLE_EQ(take->duration, wav->seconds());
         EXPECT_GT(take->duration, 0.25);
-        short peak = 0;
-        for (short s : wav->samples) peak = std::max<short>(peak, static_cast<short>(std::abs(s)));
         if (generator)
-            EXPECT_NEAR(peak, 0.35 * 32767, 40);
+            EXPECT_NEAR(wav->peak(), 0.35 * 32767, 40);
         else
-            EXPECT_EQ(peak, 0);
+            EXPECT_EQ(wav->peak(), 0);
         EXPECT_GE(take->peaks.size(), 3u);
         EXPECT_EQ(sink->got.back(), (LevelReport{false, 0, -96.0, -96.0, 0.0}));
     }
@@ -161,7 +147,7 @@ TEST_F(RecorderEngine, SplitOpensTheNextFileFirstAndNumbersTakenNames) {
     EXPECT_GT(take->duration, 0.25);
     auto wav = read_wav(dir / "moved" / "2025-02-26-Проповедь-2.wav");
     ASSERT_TRUE(wav);
-    EXPECT_DOUBLE_EQ(take->duration, static_cast<double>(wav->samples.size()) / (2 * 44100));
+    EXPECT_DOUBLE_EQ(take->duration, wav->seconds());
 }
 
 TEST_F(RecorderEngine, ATakeNearTheSizeLimitGoesOnInANextFile) {
