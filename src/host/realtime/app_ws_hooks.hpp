@@ -18,7 +18,7 @@ struct AppWsDeps {
     std::shared_ptr<ConnectedClients> clients;
     std::shared_ptr<const app::Clock> clock;
     LiveDispatch live;
-    RecordingDispatch recording;
+    RecordingDispatch recording = {};
 };
 
 class AppWsHooks final : public WsHooks {

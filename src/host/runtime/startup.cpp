@@ -39,8 +39,8 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
     auto bound = server.bind("0.0.0.0", port);
     if (!bound) return app::fail(ServeFailure{bound.error()});
     ctx->bound_port = *bound;
-    realtime::AppWsDeps ws_deps{ctx->access, ctx->clients, ctx->clock, {ctx->live, ctx->board},
-                                {ctx->recording, ctx->host, ctx->data_dir}};
+    realtime::AppWsDeps ws_deps{ctx->access, ctx->clients, ctx->clock, {ctx->live, ctx->board}};
+    ws_deps.recording = {ctx->recording, ctx->host, ctx->data_dir};
     server.set_upgrade_acceptor(ws::make_ws_endpoint(
         rt, {std::make_shared<realtime::AppWsHooks>(ws_deps), ctx->events, ctx->clients->kick_channel()}));
 
