@@ -190,28 +190,40 @@ void cost_per_minute() {
     if (!recording_started(ws)) return;
     std::this_thread::sleep_for(2s);
     double cpu0 = cpu_seconds(server.pid());
-    long rss0 = bench::rss_kib(server.pid());
     auto t0 = bench::Clock::now();
-    constexpr auto kSpan = 30s;
-    while (bench::Clock::now() - t0 < kSpan) ws.read(200ms);  // keep the socket drained
+    // Resident memory every half minute; growth is taken after the first sample, once the
+    // allocator has settled.
+    std::vector<long> rss{bench::rss_kib(server.pid())};
+    constexpr int kSamples = 4;
+    for (int i = 1; i <= kSamples; ++i) {
+        while (bench::Clock::now() - t0 < i * 30s) ws.read(200ms);  // keep the socket drained
+        rss.push_back(bench::rss_kib(server.pid()));
+    }
     double minutes = std::chrono::duration<double>(bench::Clock::now() - t0).count() / 60.0;
     double cpu = cpu_seconds(server.pid()) - cpu0;
-    long rss1 = bench::rss_kib(server.pid());
+    double settled_minutes = minutes * (kSamples - 1) / kSamples;
     ws.send(R"({"type":"RECORDING_COMMAND","action":"STOP"})");
     std::printf("%-44s %.2f s CPU per minute recorded\n", "recording at 48 kHz stereo", cpu / minutes);
-    std::printf("%-44s %.1f MiB, %+.2f MiB per minute recorded\n", "resident memory while recording", rss1 / 1024.0,
-                (rss1 - rss0) / 1024.0 / minutes);
+    std::printf("%-44s %.1f MiB after 2 min, %+.3f MiB per minute after the first 30 s\n",
+                "resident memory while recording", rss.back() / 1024.0, (rss.back() - rss[1]) / 1024.0 / settled_minutes);
     server.signal(SIGINT);
     server.wait_exit();
 }
 
 }  // namespace
 
-int main() {
+// With arguments, only the parts named: "recovery", "cost", "kill".
+int main(int argc, char** argv) {
+    auto wanted = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == part) return true;
+        return false;
+    };
     test::TempDir alsa_dir;
     fs::path empty = alsa_file(alsa_dir.path(), "");
-    recovery_start_up(empty);
-    cost_per_minute();
-    killed_takes(empty);
+    if (wanted("recovery")) recovery_start_up(empty);
+    if (wanted("cost")) cost_per_minute();
+    if (wanted("kill")) killed_takes(empty);
     return 0;
 }
