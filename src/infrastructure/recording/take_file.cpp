@@ -73,8 +73,13 @@ std::size_t TakeFile::write(std::span<const std::int16_t> samples) {
     std::size_t whole = samples.size() - samples.size() % channels_;
     auto written = sf_write_short(handle_->file, samples.data(), static_cast<sf_count_t>(whole));
     if (written < 0) written = 0;
-    if (static_cast<std::size_t>(written) < whole) last_error_ = sf_strerror(handle_->file);
-    written -= written % channels_;
+    if (static_cast<std::size_t>(written) < whole) {
+        last_error_ = sf_strerror(handle_->file);
+        // A short write may end inside a frame; the next write starts again at its beginning.
+        written -= written % channels_;
+        auto frames = static_cast<sf_count_t>((data_bytes_ / 2 + static_cast<std::uint64_t>(written)) / channels_);
+        sf_seek(handle_->file, frames, SFM_WRITE | SEEK_SET);
+    }
     data_bytes_ += static_cast<std::uint64_t>(written) * 2;
     return static_cast<std::size_t>(written);
 }

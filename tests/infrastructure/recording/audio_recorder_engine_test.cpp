@@ -1,7 +1,9 @@
 #include "infrastructure/recording/audio_recorder_engine.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <functional>
@@ -148,6 +150,33 @@ TEST_F(RecorderEngine, SplitOpensTheNextFileFirstAndNumbersTakenNames) {
     auto wav = read_wav(dir / "moved" / "2025-02-26-Проповедь-2.wav");
     ASSERT_TRUE(wav);
     EXPECT_DOUBLE_EQ(take->duration, wav->seconds());
+}
+
+// The disk refuses audio for a while (here: the process's file size limit): what it refused is
+// written on the next ticks, so the take has no gap and counts only what it holds.
+TEST_F(RecorderEngine, AudioTheDiskRefusedIsWrittenOnALaterTick) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    auto e = engine(true);
+    ASSERT_TRUE(e->start("a", "2025-02-26", std::nullopt, rec(), sink));
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 44100 * 4 / 4;  // a quarter of a second
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(800ms);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::this_thread::sleep_for(400ms);
+    auto take = e->stop();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(take);
+    auto wav = read_wav(take->path);
+    ASSERT_TRUE(wav);
+    EXPECT_DOUBLE_EQ(take->duration, wav->seconds());
+    EXPECT_GT(take->duration, wall - 0.3);
+    // The tone runs on without a jump where the writes were refused.
+    for (std::size_t i = 2; i < wav->samples.size(); i += 2)
+        ASSERT_LT(std::abs(wav->samples[i] - wav->samples[i - 2]), 800) << "a gap at frame " << i / 2;
 }
 
 TEST_F(RecorderEngine, ATakeNearTheSizeLimitGoesOnInANextFile) {

@@ -1,9 +1,12 @@
 #include "infrastructure/recording/take_file.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include "infrastructure/temp_dir.hpp"
+#include "support/wav_reader.hpp"
 
 namespace orvane::infra::recording {
 namespace {
@@ -49,6 +52,28 @@ TEST(TakeFile, WritesSixteenBitStereoAndNeverReplacesAFile) {
     ASSERT_FALSE(taken);
     EXPECT_TRUE(taken.error().exists);
     EXPECT_EQ(read_file(dir / "b.wav"), "mine");
+}
+
+// The disk refuses more audio (here: the process's file size limit) and takes it again later.
+TEST(TakeFile, AShortWriteCountsOnlyWholeFramesAndTheRetryFollowsOn) {
+    TempDir dir;
+    auto file = std::move(TakeFile::create(dir / "a.wav", 48000, 2).value());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 44 + 4 * 100 + 2;  // the header, 100 frames and half a frame
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto audio = ramp(300);
+    auto written = file->write(audio);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(written, 200u);
+    EXPECT_FALSE(file->last_error().empty());
+    EXPECT_EQ(file->write(std::span(audio).subspan(written)), 400u);
+    EXPECT_FALSE(file->finalize());
+    auto wav = test::read_wav(dir / "a.wav");
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->samples, audio);
 }
 
 TEST(RepairWav, RestoresAFileWhoseWriterDied) {
