@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+#include <variant>
+
 #include "infrastructure/fs/utf8.hpp"
 #include "infrastructure/shared/uuid_generator.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
@@ -13,45 +16,56 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKeys[] = {"id",      "serviceDate", "name",      "fullName", "duration",
-                                 "inPoint", "outPoint",    "isTrimmed", "audioUrl", "peaks"};
+// Every stored key once, in the order of the array form, with the field it holds.
+using Field = std::variant<std::string RecordingTrack::*, double RecordingTrack::*, bool RecordingTrack::*,
+                           std::optional<std::string> RecordingTrack::*, std::vector<double> RecordingTrack::*>;
+struct Key {
+    const char* name;
+    Field field;
+};
+const Key kKeys[] = {
+    {"id", &RecordingTrack::id},
+    {"serviceDate", &RecordingTrack::service_date},
+    {"name", &RecordingTrack::name},
+    {"fullName", &RecordingTrack::full_name},
+    {"duration", &RecordingTrack::duration},
+    {"inPoint", &RecordingTrack::in_point},
+    {"outPoint", &RecordingTrack::out_point},
+    {"isTrimmed", &RecordingTrack::is_trimmed},
+    {"audioUrl", &RecordingTrack::audio_url},
+    {"peaks", &RecordingTrack::peaks},
+};
+constexpr std::size_t kKeyCount = std::size(kKeys);
 
-bool read_text(const json& v, std::string& out) {
-    if (!v.is_string()) return false;
-    out = v.get<std::string>();
-    return true;
-}
-
-bool read_number(const json& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get<double>();
-    return true;
-}
-
-// The ten values in declaration order; a missing optional one is null.
-std::optional<RecordingTrack> from_values(const json* v[10]) {
-    RecordingTrack t;
-    if (!v[0] || !read_text(*v[0], t.id)) return std::nullopt;
-    if (!v[1] || !read_text(*v[1], t.service_date)) return std::nullopt;
-    if (!v[2] || !read_text(*v[2], t.name)) return std::nullopt;
-    if (!v[3] || !read_text(*v[3], t.full_name)) return std::nullopt;
-    if (!v[4] || !read_number(*v[4], t.duration)) return std::nullopt;
-    if (!v[5] || !read_number(*v[5], t.in_point)) return std::nullopt;
-    if (!v[6] || !read_number(*v[6], t.out_point)) return std::nullopt;
-    if (!v[7] || !v[7]->is_boolean()) return std::nullopt;
-    t.is_trimmed = v[7]->get<bool>();
-    if (v[8] && !v[8]->is_null()) {
-        std::string url;
-        if (!read_text(*v[8], url)) return std::nullopt;
-        t.audio_url = std::move(url);
-    }
-    if (!v[9] || !v[9]->is_array()) return std::nullopt;
-    for (const auto& p : *v[9]) {
-        double d = 0;
-        if (!read_number(p, d)) return std::nullopt;
-        t.peaks.push_back(d);
-    }
-    return t;
+// Reads one value into its field; a missing value (null pointer) is allowed only for the
+// optional field, as is null.
+bool read_field(RecordingTrack& t, const Field& field, const json* v) {
+    return std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(t.*member)>;
+            if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+                if (!v || v->is_null()) return true;
+                if (!v->is_string()) return false;
+                t.*member = v->get<std::string>();
+                return true;
+            } else {
+                if (!v) return false;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    if (!v->is_string()) return false;
+                } else if constexpr (std::is_same_v<T, double>) {
+                    if (!v->is_number()) return false;
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    if (!v->is_boolean()) return false;
+                } else {
+                    if (!v->is_array()) return false;
+                    for (const auto& p : *v)
+                        if (!p.is_number()) return false;
+                }
+                t.*member = v->get<T>();
+                return true;
+            }
+        },
+        field);
 }
 
 bool taken(const std::filesystem::path& p) {
@@ -62,32 +76,34 @@ bool taken(const std::filesystem::path& p) {
 }  // namespace
 
 std::optional<RecordingTrack> track_from_json(const json& entry) {
-    const json* values[10] = {};
-    if (entry.is_object()) {
-        for (int i = 0; i < 10; ++i) {
-            auto it = entry.find(kKeys[i]);
-            if (it != entry.end()) values[i] = &*it;
+    if (!entry.is_object() && !(entry.is_array() && entry.size() == kKeyCount)) return std::nullopt;
+    RecordingTrack t;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const json* value = nullptr;
+        if (entry.is_array()) {
+            value = &entry[i];
+        } else if (auto it = entry.find(kKeys[i].name); it != entry.end()) {
+            value = &*it;
         }
-    } else if (entry.is_array() && entry.size() == 10) {
-        for (int i = 0; i < 10; ++i) values[i] = &entry[i];
-    } else {
-        return std::nullopt;
+        if (!read_field(t, kKeys[i].field, value)) return std::nullopt;
     }
-    return from_values(values);
+    return t;
 }
 
 json track_to_json(const RecordingTrack& t) {
-    json j = json::object();
-    if (t.audio_url) j["audioUrl"] = *t.audio_url;
-    j["duration"] = t.duration;
-    j["fullName"] = t.full_name;
-    j["id"] = t.id;
-    j["inPoint"] = t.in_point;
-    j["isTrimmed"] = t.is_trimmed;
-    j["name"] = t.name;
-    j["outPoint"] = t.out_point;
-    j["peaks"] = t.peaks;
-    j["serviceDate"] = t.service_date;
+    json j = json::object();  // a map: keys come out in alphabetical order
+    for (const auto& key : kKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(t.*member)>;
+                if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+                    if (t.*member) j[key.name] = *(t.*member);
+                } else {
+                    j[key.name] = t.*member;
+                }
+            },
+            key.field);
+    }
     return j;
 }
 
