@@ -353,6 +353,8 @@ void AudioRecorderEngine::write_locked(Session& session, std::vector<std::int16_
         auto drop = session.pending.size() - limit;
         drop += drop % kChannels;
         session.pending.erase(session.pending.begin(), session.pending.begin() + static_cast<std::ptrdiff_t>(drop));
+        log()->error("the disk has refused audio of take {} for {} s; the oldest is given up", take.id,
+                     kMaxPendingSeconds);
     }
     if (session.pending.empty()) return;
     auto written = take.file->write(session.pending);
