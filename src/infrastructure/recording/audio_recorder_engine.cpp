@@ -74,6 +74,7 @@ struct AudioRecorderEngine::OpenTake {
     Clock::time_point started;
     std::uint32_t sample_rate = kFallbackRate;
     bool write_error_logged = false;
+    bool drop_logged = false;
 };
 
 struct AudioRecorderEngine::Session {
@@ -353,8 +354,10 @@ void AudioRecorderEngine::write_locked(Session& session, std::vector<std::int16_
         auto drop = session.pending.size() - limit;
         drop += drop % kChannels;
         session.pending.erase(session.pending.begin(), session.pending.begin() + static_cast<std::ptrdiff_t>(drop));
-        log()->error("the disk has refused audio of take {} for {} s; the oldest is given up", take.id,
-                     kMaxPendingSeconds);
+        if (!take.drop_logged)
+            log()->error("the disk has refused audio of take {} for {} s; the oldest is given up", take.id,
+                         kMaxPendingSeconds);
+        take.drop_logged = true;
     }
     if (session.pending.empty()) return;
     auto written = take.file->write(session.pending);
