@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application/appearance/entry_list.hpp"
 #include "domain/recording/naming.hpp"
 
 namespace orvane::app::recording {
@@ -138,12 +139,7 @@ std::optional<RecordingTrack> RecordingService::rename_track(const std::string& 
 }
 
 std::optional<RecordingTrack> RecordingService::remove_track(const std::string& id) {
-    std::lock_guard state(state_mu_);
-    auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == id; });
-    if (it == tracks_.end()) return std::nullopt;
-    auto removed = std::move(*it);
-    tracks_.erase(it);
-    return removed;
+    return appearance::take_first(tracks_, state_mu_, id);
 }
 
 std::optional<RecordingTrack> RecordingService::track(const std::string& id) const {
