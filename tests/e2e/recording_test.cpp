@@ -352,6 +352,16 @@ TEST_F(RecordingServer, SigtermEndsTheTakeAsStopDoes) {
     EXPECT_FALSE(fs::exists(server->data_dir() / "recording_journal.json"));
 }
 
+// Plays half-second tones until a level report shows one, for at most ten seconds.
+bool hear_tone(PulseDaemon& pulse, WsClient& ws) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 10s) {
+        pulse.play_tone(0.5);
+        if (report_where(ws, [](const json& p) { return p["peakDb"].get<double>() > -7.0; }, 1s)) return true;
+    }
+    return false;
+}
+
 TEST_F(RecordingServer, RecordsFromThePulseInputAndSurvivesItsLoss) {
     PulseDaemon pulse;
     ASSERT_TRUE(pulse.start());
@@ -360,21 +370,14 @@ TEST_F(RecordingServer, RecordsFromThePulseInputAndSurvivesItsLoss) {
     auto ws = open(server->port());
     ws->send(command("START", {{"deviceId", "input-device-1"}}));
     ASSERT_TRUE(report_where(*ws, [](const json& p) { return p["isRecording"] == true; }));
-    pulse.play_tone(1.0);
-    ASSERT_TRUE(report_where(*ws, [](const json& p) { return p["peakDb"].get<double>() > -7.0; }, 3s))
-        << "the tone reaches the level reports";
+    // The capture may open a moment after the start report: play until the levels show the tone.
+    ASSERT_TRUE(hear_tone(pulse, *ws)) << "the tone reaches the level reports";
 
     // The input goes away mid-take: silence, reported at -96 dB; the take goes on.
     pulse.end();
     ASSERT_TRUE(report_where(*ws, [](const json& p) { return p["isRecording"] == true && p["peakDb"] == -96.0; }, 6s));
     ASSERT_TRUE(pulse.start());
-    auto back = std::chrono::steady_clock::now();
-    bool heard = false;
-    while (!heard && std::chrono::steady_clock::now() - back < 10s) {
-        pulse.play_tone(0.5);
-        heard = report_where(*ws, [](const json& p) { return p["peakDb"].get<double>() > -7.0; }, 1s).has_value();
-    }
-    EXPECT_TRUE(heard) << "capture resumes when the input returns";
+    EXPECT_TRUE(hear_tone(pulse, *ws)) << "capture resumes when the input returns";
     ws->send(command("STOP"));
     ASSERT_TRUE(eventually([&] { return recordings(server->data_dir()).size() == 1; }));
     auto take = recordings(server->data_dir())[0];
