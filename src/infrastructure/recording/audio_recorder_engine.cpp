@@ -33,6 +33,9 @@ constexpr std::uint16_t kChannels = 2;
 constexpr std::uint32_t kFallbackRate = 44100;
 // A lost input is looked for again this often.
 constexpr auto kReopenEvery = 1s;
+// The most silence one tick adds for a missing input: a longer pause of the worker (the
+// computer suspended) is not filled in.
+constexpr auto kLongestGap = 5s;
 constexpr auto kHeaderEvery = 1s;
 constexpr auto kSyncEvery = 3s;
 // Audio kept for a retry while the disk refuses writes; older audio is given up beyond this.
@@ -382,58 +385,74 @@ void AudioRecorderEngine::record(std::optional<std::string> device, std::shared_
                                  std::uint32_t sample_rate) {
     Input input(*this, std::move(device), sample_rate);
     rec::VirtualGenerator generator(sample_rate);
-    auto last_tick = Clock::now() - options_.tick;
+    // Without an input the take goes on with silence (or the test tone) for the time that
+    // passed, so its length still follows the clock.
+    auto stand_in = [&](Clock::duration elapsed) {
+        elapsed = std::min<Clock::duration>(elapsed, kLongestGap);
+        auto frames = static_cast<std::size_t>(std::chrono::duration<double>(elapsed).count() * sample_rate);
+        return options_.generator_without_input ? generator.block(frames) : std::vector<float>(frames * 2, 0.0f);
+    };
+    // The audio runs from the take's start, however long opening the input took.
+    auto last_tick = Clock::now();
+    {
+        std::lock_guard lock(session_mu_);
+        if (session_) last_tick = session_->take.started;
+    }
+    sleep_rest_of_tick(last_tick, options_.tick, recording_stop_);
     while (!recording_stop_) {
         auto tick_start = Clock::now();
         bool live = input.stream != nullptr;
         auto block = input.take_samples();
         input.maintain();
-        if (!live) {
-            // Without an input the take goes on with silence (or the test tone) for the time
-            // that passed, so its length still follows the clock.
-            auto elapsed = std::min<Clock::duration>(tick_start - last_tick, kReopenEvery);
-            auto frames = static_cast<std::size_t>(std::chrono::duration<double>(elapsed).count() * sample_rate);
-            block = options_.generator_without_input ? generator.block(frames) : std::vector<float>(frames * 2, 0.0f);
-        }
+        if (!live) block = stand_in(tick_start - last_tick);
         last_tick = tick_start;
         auto metered = rec::compute_audio_metrics(block);
 
-        std::optional<std::pair<Take, SplitOutcome>> rolled;
+        std::vector<std::pair<Take, SplitOutcome>> rolled;
         {
             std::lock_guard lock(session_mu_);
             if (!session_) break;
             auto& take = session_->take;
-            if (take.file &&
-                take.file->data_bytes() + (session_->pending.size() + metered.samples.size()) * 2 > options_.max_data_bytes) {
+            auto samples = std::move(metered.samples);
+            // What still fits goes into this file; the rest starts the next one.
+            while (take.file) {
+                const std::uint64_t used = take.file->data_bytes() + session_->pending.size() * 2;
+                if (used + samples.size() * 2 <= options_.max_data_bytes) break;
                 auto next = open_take(take.dir, take.service_date, take.name, take.sample_rate);
-                if (next) {
-                    write_locked(*session_, {});
-                    auto closed = close_take(take);
-                    session_->pending.clear();
-                    take = std::move(next.value());
-                    rolled.emplace(std::move(closed), SplitOutcome{take.id, file_name_of(take.file->path()), {}});
-                } else if (!take.write_error_logged) {
-                    log()->error("take {} is near the WAV size limit and no next file opens: {}", take.id, next.error());
+                if (!next) {
+                    if (!take.write_error_logged)
+                        log()->error("take {} is near the WAV size limit and no next file opens: {}", take.id,
+                                     next.error());
                     take.write_error_logged = true;
+                    break;
                 }
+                std::size_t fit = used < options_.max_data_bytes ? (options_.max_data_bytes - used) / 2 : 0;
+                fit = std::min(fit - fit % kChannels, samples.size());
+                write_locked(*session_, {samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(fit)});
+                samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(fit));
+                auto closed = close_take(take);
+                session_->pending.clear();
+                take = std::move(next.value());
+                rolled.emplace_back(std::move(closed), SplitOutcome{take.id, file_name_of(take.file->path()), {}});
             }
-            write_locked(*session_, std::move(metered.samples));
+            write_locked(*session_, std::move(samples));
             take.peaks.push_back(metered.waveform);
             auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - take.started).count();
             sink->publish(rounded(true, static_cast<std::uint64_t>(elapsed), metered));
         }
-        if (rolled) {
+        if (!rolled.empty()) {
             std::lock_guard lock(listener_mu_);
-            if (listener_) listener_(rolled->first, rolled->second);
+            for (const auto& [closed, next] : rolled)
+                if (listener_) listener_(closed, next);
         }
         sleep_rest_of_tick(tick_start, options_.tick, recording_stop_);
     }
-    // What the input delivered since the last tick still belongs to the take.
-    if (input.stream) {
-        auto metered = rec::compute_audio_metrics(input.take_samples());
-        std::lock_guard lock(session_mu_);
-        if (session_) write_locked(*session_, std::move(metered.samples));
-    }
+    // What the input delivered (or the time that passed without one) since the last tick still
+    // belongs to the take.
+    auto rest = input.stream ? input.take_samples() : stand_in(Clock::now() - last_tick);
+    auto metered = rec::compute_audio_metrics(rest);
+    std::lock_guard lock(session_mu_);
+    if (session_) write_locked(*session_, std::move(metered.samples));
 }
 
 app::Expected<SplitOutcome, std::string> AudioRecorderEngine::split_track(const std::string& name) {
