@@ -167,8 +167,8 @@ TEST_F(RecorderEngine, AudioTheDiskRefusedIsWrittenOnALaterTick) {
     std::this_thread::sleep_for(800ms);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::this_thread::sleep_for(400ms);
-    auto take = e->stop();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto take = e->stop();
     ASSERT_TRUE(take);
     auto wav = read_wav(take->path);
     ASSERT_TRUE(wav);
