@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -94,7 +95,9 @@ TEST_F(RecorderEngine, WithoutAnInputTestModeRecordsTheToneAndOtherwiseSilence) 
         else
             EXPECT_EQ(wav->peak(), 0);
         EXPECT_GE(take->peaks.size(), 3u);
-        EXPECT_EQ(sink->got.back(), (LevelReport{false, 0, -96.0, -96.0, 0.0}));
+        // The take's end is reported with its length in whole seconds.
+        auto seconds = static_cast<std::uint64_t>(std::round(take->duration));
+        EXPECT_EQ(sink->got.back(), (LevelReport{false, seconds, -96.0, -96.0, 0.0}));
     }
 }
 
