@@ -13,6 +13,7 @@
 #include "application/host/host_service.hpp"
 #include "application/shared/clock.hpp"
 #include "application/shared/scheduler.hpp"
+#include "application/songbook/songbook_service.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
@@ -28,6 +29,7 @@ struct AppContext {
 
     std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
+    std::shared_ptr<app::songbook::SongbookService> songbook;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;

@@ -16,6 +16,7 @@
 #include "host/routes/live_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
+#include "host/routes/songs_routes.hpp"
 #include "host/routes/system_routes.hpp"
 #include "host/routes/test_reset.hpp"
 #include "host/routes/text_slides_routes.hpp"
@@ -29,6 +30,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
 
@@ -62,6 +64,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->clock = clock;
 
     auto revision = std::make_shared<HostContentRevision>();
+    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -119,6 +122,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     // The player's rescan joins the settings change when the media player exists.
     app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
+    app->merge(routes::songs_router({ctx->songbook, ctx->live}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
     routes::add_ws_route(*app, {ctx->access});

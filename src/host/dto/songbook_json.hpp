@@ -1,0 +1,19 @@
+#pragma once
+// How collections, songs and song parts travel to clients: keys in their declared order, an
+// optional key left out when absent (never null).
+#include <vector>
+
+#include "domain/songbook/collection.hpp"
+#include "domain/songbook/song.hpp"
+#include "host/dto/slide_json.hpp"
+
+namespace orvane::host::dto {
+
+OrderedJson song_collection_json(const domain::songbook::Collection& collection);
+OrderedJson song_item_json(const domain::songbook::Song& song);
+OrderedJson song_part_json(const domain::songbook::SongPart& part);
+
+OrderedJson song_collections_json(const std::vector<domain::songbook::Collection>& collections);
+OrderedJson song_items_json(const std::vector<domain::songbook::Song>& songs);
+
+}  // namespace orvane::host::dto

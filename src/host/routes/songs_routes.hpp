@@ -1,0 +1,26 @@
+#pragma once
+// The HTTP face of the songbook for reading, under /api/v1/songs: the collection list, the
+// global search, one collection's songs, one song and the slides of a song. Handlers keep no
+// state and only read.
+#include <memory>
+#include <string>
+
+#include "application/broadcast/broadcast_service.hpp"
+#include "application/songbook/songbook_service.hpp"
+#include "host/http/router.hpp"
+
+namespace orvane::host::routes {
+
+struct SongsRouteDeps {
+    std::shared_ptr<app::songbook::SongbookService> songbook;
+    std::shared_ptr<app::broadcast::BroadcastService> live;
+};
+
+http::Router songs_router(SongsRouteDeps deps);
+
+// {"error": text} with the status: the error answer of every songs route.
+http::HttpResponse json_error(unsigned status, const std::string& text);
+// 500 {"error": "join_error: " and the description of the failed task}.
+http::HttpResponse join_error(const std::string& failure);
+
+}  // namespace orvane::host::routes
