@@ -114,14 +114,31 @@ HttpResponse get_song(const SongsRouteDeps& deps, HttpRequest& request) {
         join_error);
 }
 
-struct SongSlidesBody {
-    std::optional<std::string> song_id;
-    std::optional<std::string> collection_id;
-    std::optional<std::string> part_id;
-    std::optional<Json> background;
-};
+HttpResponse post_song_slides(const SongsRouteDeps& deps, HttpRequest& request) {
+    auto parsed = http::read_json_body(request);
+    if (auto* refused = std::get_if<HttpResponse>(&parsed)) return std::move(*refused);
+    auto read = read_song_slides_body(std::get<Json>(parsed));
+    if (auto* refused = std::get_if<HttpResponse>(&read)) return std::move(*refused);
+    auto& body = std::get<SongSlidesBody>(read);
+    if (!body.song_id) return bad_request("missing_song", "songId is required");
 
-std::variant<SongSlidesBody, HttpResponse> read_slides_body(const Json& body) {
+    std::optional<domain::RawJson> background;
+    if (body.background) background = dto::raw_of(*body.background);
+    domain::broadcast::SongRef target{body.collection_id, *body.song_id, body.part_id};
+    return guarded(
+        [&] {
+            auto slides = deps.live->song_slides(target, std::nullopt, background);
+            if (!slides) return json_error(404, "song_not_found");
+            http::OrderedJson list = http::OrderedJson::array();
+            for (const auto& slide : *slides) list.push_back(dto::SlideContent::from(slide).to_ordered());
+            return http::json_response(200, list);
+        },
+        blocking_task_failed);
+}
+
+}  // namespace
+
+std::variant<SongSlidesBody, HttpResponse> read_song_slides_body(const Json& body) {
     static constexpr const char* kNames[4] = {"songId", "collectionId", "partId", "background"};
     const Json* fields[4] = {nullptr, nullptr, nullptr, nullptr};
     if (body.is_object()) {
@@ -146,30 +163,6 @@ std::variant<SongSlidesBody, HttpResponse> read_slides_body(const Json& body) {
     if (fields[3] && !fields[3]->is_null()) out.background = *fields[3];
     return out;
 }
-
-HttpResponse post_song_slides(const SongsRouteDeps& deps, HttpRequest& request) {
-    auto parsed = http::read_json_body(request);
-    if (auto* refused = std::get_if<HttpResponse>(&parsed)) return std::move(*refused);
-    auto read = read_slides_body(std::get<Json>(parsed));
-    if (auto* refused = std::get_if<HttpResponse>(&read)) return std::move(*refused);
-    auto& body = std::get<SongSlidesBody>(read);
-    if (!body.song_id) return bad_request("missing_song", "songId is required");
-
-    std::optional<domain::RawJson> background;
-    if (body.background) background = dto::raw_of(*body.background);
-    domain::broadcast::SongRef target{body.collection_id, *body.song_id, body.part_id};
-    return guarded(
-        [&] {
-            auto slides = deps.live->song_slides(target, std::nullopt, background);
-            if (!slides) return json_error(404, "song_not_found");
-            http::OrderedJson list = http::OrderedJson::array();
-            for (const auto& slide : *slides) list.push_back(dto::SlideContent::from(slide).to_ordered());
-            return http::json_response(200, list);
-        },
-        blocking_task_failed);
-}
-
-}  // namespace
 
 HttpResponse json_error(unsigned status, const std::string& text) {
     return http::json_response(status, Json{{"error", text}});

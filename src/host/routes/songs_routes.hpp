@@ -7,6 +7,7 @@
 
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/songbook/songbook_service.hpp"
+#include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
 
 namespace orvane::host::routes {
@@ -17,6 +18,17 @@ struct SongsRouteDeps {
 };
 
 http::Router songs_router(SongsRouteDeps deps);
+
+// The body of POST /api/v1/songs/slides: an object, or an array of the four values in order; a
+// JSON null is an absent value.
+struct SongSlidesBody {
+    std::optional<std::string> song_id;
+    std::optional<std::string> collection_id;
+    std::optional<std::string> part_id;
+    std::optional<http::Json> background;
+};
+// The record, or the 422 refusal naming the offending key.
+std::variant<SongSlidesBody, http::HttpResponse> read_song_slides_body(const http::Json& body);
 
 // {"error": text} with the status: the error answer of every songs route.
 http::HttpResponse json_error(unsigned status, const std::string& text);
