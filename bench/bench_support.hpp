@@ -81,8 +81,10 @@ public:
         http::request<http::empty_body> req{http::verb::get, target, 11};
         req.set(http::field::host, "127.0.0.1");
         http::write(stream_, req);
-        http::response<http::string_body> res;
-        http::read(stream_, buffer_, res);
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);  // whole collections run to tens of megabytes
+        http::read(stream_, buffer_, parser);
+        auto res = parser.release();
         return {res.result_int(), std::move(res.body())};
     }
 

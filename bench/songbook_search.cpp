@@ -4,6 +4,7 @@
 // resident memory; and one whole collection with its parts.
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -58,9 +59,27 @@ std::string capitalised(std::string w) {
     return w;
 }
 
-std::string words(Rng& rng, int n) {
+// Lyrics use a limited vocabulary with a few frequent words and many rare ones, as song texts
+// do: a word's rank is drawn log-uniformly.
+class Vocabulary {
+public:
+    explicit Vocabulary(Rng& rng) {
+        for (int i = 0; i < kWords; ++i) words_.push_back(word(rng));
+    }
+    const std::string& pick(Rng& rng) const {
+        double u = rng.next() / 4294967296.0;
+        auto rank = static_cast<std::size_t>(std::pow(double(kWords), u)) - 1;
+        return words_[std::min(rank, words_.size() - 1)];
+    }
+
+private:
+    static constexpr int kWords = 4000;
+    std::vector<std::string> words_;
+};
+
+std::string words(Rng& rng, const Vocabulary& vocabulary, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? " " : "") + word(rng);
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + vocabulary.pick(rng);
     return s;
 }
 
@@ -76,6 +95,7 @@ void bind_text(sqlite3_stmt* st, int i, const std::string& s) {
 // Writes the collections and returns the songs to type, chosen with the same generator.
 std::vector<Typed> generate(const std::filesystem::path& data_dir) {
     Rng rng(kSeed);
+    const Vocabulary vocabulary(rng);
     std::vector<Typed> typed;
     for (int c = 0; c < kCollections; ++c) {
         auto id = "book" + std::to_string(c);
@@ -102,7 +122,7 @@ std::vector<Typed> generate(const std::filesystem::path& data_dir) {
                            -1, &fts, nullptr);
         for (int s = 1; s <= kSongsPerCollection; ++s) {
             std::string number = std::to_string(s) + (rng.below(10) == 0 ? (rng.below(2) ? "а" : "б") : "");
-            std::string title = capitalised(words(rng, 2 + rng.below(4)));
+            std::string title = capitalised(words(rng, vocabulary, 2 + rng.below(4)));
             sqlite3_bind_int(song, 1, s);
             bind_text(song, 2, number);
             bind_text(song, 3, title);
@@ -113,7 +133,7 @@ std::vector<Typed> generate(const std::filesystem::path& data_dir) {
             std::string some_word;
             for (int p = 0; p < parts; ++p) {
                 std::string text;
-                for (int line = 0; line < 4; ++line) text += (line ? "\n" : "") + capitalised(words(rng, 5 + rng.below(3)));
+                for (int line = 0; line < 4; ++line) text += (line ? "\n" : "") + capitalised(words(rng, vocabulary, 5 + rng.below(3)));
                 if (p == 1) some_word = text.substr(text.find(' ') + 1, text.find(' ', text.find(' ') + 1) - text.find(' ') - 1);
                 sqlite3_bind_int(part, 1, s);
                 bind_text(part, 2, p % 2 ? "chorus" : "verse");
@@ -201,6 +221,7 @@ std::size_t bare_fts(const std::filesystem::path& folder, const Query& q) {
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::BenchServer bench_server;
     std::printf("generating %d collections x %d songs ...\n", kCollections, kSongsPerCollection);
     auto gen_start = bench::Clock::now();
@@ -230,6 +251,14 @@ int main() {
     long peak_rss = 0;
     {
         bench::KeepAliveClient http(server.port());
+        // The server's own share: an empty query answers [] without opening a file.
+        std::vector<double> empty;
+        for (int i = 0; i < 200; ++i) {
+            auto t = bench::Clock::now();
+            http.get("/api/v1/songs/search?q=");
+            empty.push_back(bench::ms_since(t));
+        }
+        bench::print_percentiles("GET /api/v1/songs/search, empty query", empty);
         for (std::size_t i = 0; i < queries.size(); ++i) {
             const auto& q = queries[i];
             std::string target = "/api/v1/songs/search?q=" + url_encode(q.text) + (q.lyrics ? "&mode=lyrics" : "");
@@ -242,6 +271,8 @@ int main() {
         }
     }
     peak_rss = std::max(peak_rss, bench::rss_kib(server.pid()));
+    std::printf("resident memory after the searches: %ld KiB (peak sampled %ld KiB)\n", bench::rss_kib(server.pid()),
+                peak_rss);
 
     auto folder = infra::songbook::songbooks_dir(bench_server.dir());
     auto service = infra::songbook::build_songbook(bench_server.dir(), nullptr);

@@ -45,7 +45,9 @@ struct Normalizer {
         if (cp >= 0x400 && cp <= 0x45F) {
             if (cp < 0x410) cp += 0x50;
             else if (cp < 0x430) cp += 0x20;
-            append_utf8(out, cp == kYo ? kYe : cp);
+            if (cp == kYo) cp = kYe;
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
             last_was_word = true;
             return;
         }
@@ -76,9 +78,60 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 void normalize_for_search_into(std::string_view text, std::string& out) {
     out.clear();
+    out.reserve(text.size());
     Normalizer n{out};
-    for (std::size_t i = 0; i < text.size();) n.feed(next_utf8(text, i));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        // Two-byte sequences of U+0400 to U+045F (D0 80 to D1 9F) take the Cyrillic fast path
+        // without decoding through the general one.
+        if ((b == 0xD0 || b == 0xD1) && i + 1 < text.size()) {
+            auto c = static_cast<unsigned char>(text[i + 1]);
+            if ((c & 0xC0) == 0x80 && (b == 0xD0 || c <= 0x9F)) {
+                n.feed(static_cast<char32_t>(((b & 0x1F) << 6) | (c & 0x3F)));
+                i += 2;
+                continue;
+            }
+        }
+        if (b < 0x80) {
+            n.feed(b);
+            ++i;
+            continue;
+        }
+        n.feed(next_utf8(text, i));
+    }
     if (!out.empty() && out.back() == ' ') out.pop_back();
+}
+
+bool may_contain_normalized(std::string_view raw, std::string_view query) {
+    if (query.empty()) return true;
+    std::size_t at = 0;
+    char32_t first = next_utf8(query, at);
+    // Every text that normalises to something holding `first` holds one of these in its raw
+    // form; no other character lowers to them (checked against the whole character table).
+    std::string forms[4];
+    std::size_t count = 0;
+    auto add = [&](char32_t cp) { append_utf8(forms[count++], cp); };
+    if (first >= 'a' && first <= 'z') {
+        add(first);
+        add(first - 32);
+        if (first == 'k') add(0x212A);  // KELVIN SIGN
+        if (first == 'i') add(0x130);   // capital I with dot above
+    } else if (first >= '0' && first <= '9') {
+        add(first);
+    } else if (first >= 0x430 && first <= 0x44F) {
+        add(first);
+        add(first - 0x20);
+        if (first == kYe) {
+            add(kYo);
+            add(0x401);
+        }
+    } else {
+        return true;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (raw.find(forms[k]) != std::string_view::npos) return true;
+    return false;
 }
 
 std::string normalize_for_search(std::string_view text) {

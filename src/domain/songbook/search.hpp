@@ -19,6 +19,10 @@ std::string normalize_for_search(std::string_view text);
 // Appends the normalised text to `out` (cleared first), so a loop can reuse one buffer.
 void normalize_for_search_into(std::string_view text, std::string& out);
 
+// A quick and exact pre-test: false only when `raw` cannot normalise to a text that contains
+// the (normalised) query, because no character of `raw` lowers to the query's first one.
+bool may_contain_normalized(std::string_view raw, std::string_view query);
+
 // Every word of a normalised text as a quoted prefix term ("блажен"* "муж"*); none without words.
 std::optional<std::string> fts_prefix_query(std::string_view normalized);
 

@@ -46,10 +46,14 @@ OrderedJson song_collections_json(const std::vector<domain::songbook::Collection
     return list;
 }
 
-OrderedJson song_items_json(const std::vector<domain::songbook::Song>& songs) {
-    OrderedJson list = OrderedJson::array();
-    for (const auto& s : songs) list.push_back(song_item_json(s));
-    return list;
+std::string song_items_json_text(const std::vector<domain::songbook::Song>& songs) {
+    std::string text = "[";
+    for (const auto& s : songs) {
+        if (text.size() > 1) text += ',';
+        text += song_item_json(s).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    }
+    text += ']';
+    return text;
 }
 
 }  // namespace orvane::host::dto

@@ -14,6 +14,8 @@ OrderedJson song_item_json(const domain::songbook::Song& song);
 OrderedJson song_part_json(const domain::songbook::SongPart& part);
 
 OrderedJson song_collections_json(const std::vector<domain::songbook::Collection>& collections);
-OrderedJson song_items_json(const std::vector<domain::songbook::Song>& songs);
+// The array as compact JSON text, written one song at a time: a whole collection with its parts
+// never stands in memory as one JSON tree.
+std::string song_items_json_text(const std::vector<domain::songbook::Song>& songs);
 
 }  // namespace orvane::host::dto

@@ -50,6 +50,10 @@ HttpResponse songbook_error(const SongbookError& e) {
     return json_error(500, e.message);
 }
 
+HttpResponse song_list(const std::vector<domain::songbook::Song>& songs) {
+    return HttpResponse::text(200, dto::song_items_json_text(songs), "application/json");
+}
+
 // The router hands path segments over raw. An id that does not decode to UTF-8 names nothing.
 std::optional<std::string> path_param(const HttpRequest& request, const char* name) {
     auto it = request.params.find(name);
@@ -80,8 +84,7 @@ HttpResponse search_songs(const SongsRouteDeps& deps, HttpRequest& request) {
     auto search = domain::songbook::SearchRequest::make(query.text("q").value_or(""), query.text("mode"),
                                                         query.text("collections"),
                                                         std::get<std::optional<std::uint64_t>>(limit));
-    return guarded([&] { return http::json_response(200, dto::song_items_json(deps.songbook->search(search))); },
-                   join_error);
+    return guarded([&] { return song_list(deps.songbook->search(search)); }, join_error);
 }
 
 HttpResponse list_songs(const SongsRouteDeps& deps, HttpRequest& request) {
@@ -95,7 +98,7 @@ HttpResponse list_songs(const SongsRouteDeps& deps, HttpRequest& request) {
         [&] {
             auto songs = deps.songbook->songs(*collection, query.text("search").value_or(""), headers_only);
             if (!songs) return songbook_error(songs.error());
-            return http::json_response(200, dto::song_items_json(songs.value()));
+            return song_list(songs.value());
         },
         join_error);
 }

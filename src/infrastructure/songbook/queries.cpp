@@ -166,22 +166,21 @@ std::uint32_t count_songs(sqlite3* db) {
 }
 
 app::Expected<app::Done, std::string> for_each_song_row(sqlite3* db, const std::string& select_list,
-                                                        const std::function<bool(SongRow&&)>& visit) {
+                                                        const std::function<bool(const Statement&)>& visit) {
     auto st = Statement::prepare(db, "SELECT " + select_list + " FROM songs ORDER BY sort_number, id");
     if (!st) return app::fail(with_reason("Failed to prepare songs query: ", st.error()));
     while (true) {
         auto step = st->step();
         if (step == Statement::Step::Done) return app::Done{};
         if (step == Statement::Step::Failed) return app::fail(with_reason("Failed to query songs: ", st->error()));
-        if (auto row = SongRow::read(*st))
-            if (!visit(std::move(*row))) return app::Done{};
+        if (!visit(*st)) return app::Done{};
     }
 }
 
 app::Expected<std::vector<SongRow>, std::string> read_song_rows(sqlite3* db, const std::string& select_list) {
     std::vector<SongRow> rows;
-    auto done = for_each_song_row(db, select_list, [&](SongRow&& row) {
-        rows.push_back(std::move(row));
+    auto done = for_each_song_row(db, select_list, [&](const Statement& st) {
+        if (auto row = SongRow::read(st)) rows.push_back(std::move(*row));
         return true;
     });
     if (!done) return app::fail(done.error());
@@ -256,8 +255,8 @@ std::vector<std::int64_t> find_song_ids_by_lyrics(sqlite3* db, const std::string
     std::string normalized;
     while (ids.size() < limit && st->step() == Statement::Step::Row) {
         auto id = st->integer(0);
-        auto text = st->text(1);
-        if (!id || !text) continue;
+        auto text = st->text_view(1);
+        if (!id || !text || !domain::songbook::may_contain_normalized(*text, query)) continue;
         domain::songbook::normalize_for_search_into(*text, normalized);
         if (normalized.find(query) != std::string::npos) add(*id);
     }

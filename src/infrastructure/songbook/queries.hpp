@@ -54,10 +54,11 @@ std::optional<std::string> category_name(sqlite3* db, std::int64_t category_id);
 // The number of songs, 0 when they cannot be counted.
 std::uint32_t count_songs(sqlite3* db);
 
-// Every songs row by sort_number, then id. `visit` returns false to stop early. A failure at
-// any step is the error text, never a shortened list.
+// Steps through every songs row by sort_number, then id, handing each to `visit` (which reads
+// what it needs, SongRow::read for the whole row) until it returns false. A failure at any
+// step is the error text, never a shortened list.
 app::Expected<app::Done, std::string> for_each_song_row(sqlite3* db, const std::string& select_list,
-                                                        const std::function<bool(SongRow&&)>& visit);
+                                                        const std::function<bool(const sqlite::Statement&)>& visit);
 app::Expected<std::vector<SongRow>, std::string> read_song_rows(sqlite3* db, const std::string& select_list);
 
 app::Expected<std::vector<domain::songbook::SongPart>, std::string> read_song_parts(sqlite3* db,

@@ -151,11 +151,18 @@ app::Expected<std::vector<Song>, SourceError> SqliteSongbook::search(const std::
     }
 
     // The rows come in sort_number order, so the first `limit` matches are taken as they stream.
-    std::string number, name;
-    auto scanned = for_each_song_row(conn, select, [&](SongRow&& row) {
-        domain::songbook::normalize_for_search_into(row.number, number);
-        domain::songbook::normalize_for_search_into(row.title, name);
-        if (number.find(query) != std::string::npos || name.find(query) != std::string::npos) take(std::move(row));
+    std::string normalized;
+    auto contains = [&](std::string_view raw) {
+        if (!domain::songbook::may_contain_normalized(raw, query)) return false;
+        domain::songbook::normalize_for_search_into(raw, normalized);
+        return normalized.find(query) != std::string::npos;
+    };
+    auto scanned = for_each_song_row(conn, select, [&](const sqlite::Statement& st) {
+        auto number = st.text_view(1);
+        auto name = st.text_view(2);
+        // A row whose number or title fails to read is skipped whole, as SongRow::read would.
+        if (number && name && (contains(*number) || contains(*name)))
+            if (auto row = SongRow::read(st)) take(std::move(*row));
         return hits.size() < limit;
     });
     if (!scanned) return app::fail(SourceError::failed(scanned.error()));

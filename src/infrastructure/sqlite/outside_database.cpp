@@ -85,12 +85,18 @@ std::optional<std::int64_t> Statement::integer(int column) const {
     return sqlite3_column_int64(stmt_.get(), column);
 }
 
-std::optional<std::string> Statement::text(int column) const {
+std::optional<std::string_view> Statement::text_view(int column) const {
     if (sqlite3_column_type(stmt_.get(), column) != SQLITE_TEXT) return std::nullopt;
     auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
     std::string_view value(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
     if (!fs::is_valid_utf8(value)) return std::nullopt;
-    return std::string(value);
+    return value;
+}
+
+std::optional<std::string> Statement::text(int column) const {
+    auto view = text_view(column);
+    if (!view) return std::nullopt;
+    return std::string(*view);
 }
 
 std::optional<std::optional<std::int64_t>> Statement::nullable_integer(int column) const {

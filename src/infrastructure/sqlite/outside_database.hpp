@@ -63,6 +63,8 @@ public:
 
     std::optional<std::int64_t> integer(int column) const;
     std::optional<std::string> text(int column) const;
+    // The same without a copy; valid until the next step or reset.
+    std::optional<std::string_view> text_view(int column) const;
     // For nullable columns: none when the value failed; a present none for NULL.
     std::optional<std::optional<std::int64_t>> nullable_integer(int column) const;
     std::optional<std::optional<std::string>> nullable_text(int column) const;

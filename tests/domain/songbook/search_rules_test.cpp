@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain/shared/text.hpp"
 #include "domain/songbook/search.hpp"
 
 namespace orvane::domain::songbook {
@@ -83,6 +84,33 @@ TEST(SongMatches, TitleNumberAndLyricsOnlyWhenAsked) {
     EXPECT_FALSE(s.matches("христов", false));
     EXPECT_TRUE(s.matches("свет христов", true));
     EXPECT_FALSE(s.matches("зимой свет", true));  // title and parts are not joined
+}
+
+}  // namespace
+}  // namespace orvane::domain::songbook
+
+namespace orvane::domain::songbook {
+namespace {
+
+// The pre-test may refuse a text only when no character of it lowers to the query's first
+// character: checked for every character there is.
+TEST(MayContainNormalized, NoCharacterThatLowersToTheFirstQueryCharacterIsMissed) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string raw;
+        append_utf8(raw, cp);
+        auto normalized = normalize_for_search(raw);
+        if (normalized.empty()) continue;
+        for (std::size_t at = 0; at < normalized.size();) {
+            std::size_t start = at;
+            next_utf8(normalized, at);
+            auto query = normalized.substr(start, at - start);
+            ASSERT_TRUE(may_contain_normalized(raw, query)) << "U+" << std::hex << unsigned(cp);
+        }
+    }
+    EXPECT_FALSE(may_contain_normalized("Слава Богу", "мир"));
+    EXPECT_TRUE(may_contain_normalized("ЁЛКА", "елка"));
+    EXPECT_TRUE(may_contain_normalized("\u212Aey", "key"));
 }
 
 }  // namespace
