@@ -2,12 +2,9 @@
 // written with SQL into a fresh data directory.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <nlohmann/json.hpp>
 
-#include "host/composition/compose.hpp"
-#include "host/net/http_server.hpp"
-#include "host/net/runtime.hpp"
+#include "support/app_server.hpp"
 #include "support/http_client.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/songbook_files.hpp"
@@ -45,22 +42,6 @@ std::string bare_songs(const std::string& rows) {
 
 class SongsRoutesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto composed = composition::compose({data.path(), &runtime});
-        ASSERT_TRUE(composed) << composed.error();
-        server = std::make_unique<net::HttpServer>(runtime, composition::create_app(composed.value()),
-                                                   data.path() / "tmp");
-        auto bound = server->bind("127.0.0.1", 0);
-        ASSERT_TRUE(bound);
-        port = *bound;
-        server->start();
-    }
-    void TearDown() override {
-        std::promise<void> drained;
-        server->shutdown([&] { drained.set_value(); });
-        drained.get_future().wait();
-    }
-
     fs::path add(const std::string& id, const std::string& sql) { return test::write_collection(data.path(), id, sql); }
     fs::path folder() const { return data.path() / "songbook_modules"; }
 
@@ -77,9 +58,8 @@ protected:
     }
 
     orvane::testing::ScratchDir data;
-    net::Runtime runtime;
-    std::unique_ptr<net::HttpServer> server;
-    std::uint16_t port = 0;
+    test::AppServer server{data.path(), false};
+    std::uint16_t port = server.port();
 };
 
 TEST_F(SongsRoutesTest, CollectionListWithoutAFolderIsEmptyAndCreatesNothing) {
