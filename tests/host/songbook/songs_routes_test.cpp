@@ -247,15 +247,15 @@ TEST_F(SongsRoutesTest, GlobalSearchRanksTitleHitsAndSpendsTheLimitPerCollection
               (std::vector<std::string>{"112", "5"}))
         << "the first two matches in sort order, then ranked";
 
-    std::string first = std::string(test::kFullSongbookSchema), second = first;
+    std::string first = std::string(test::kFullSongbookSchema) + "BEGIN;", second = first;
     for (int i = 0; i < 80; ++i) {
         first += "INSERT INTO songs (number, title, sort_number) VALUES ('" + std::to_string(i) + "', 'Хвала', " +
                  std::to_string(i) + ");";
         second += "INSERT INTO songs (number, title, sort_number) VALUES ('" + std::to_string(i) + "', 'хвала', " +
                   std::to_string(i) + ");";
     }
-    add("first", first + "INSERT INTO info VALUES ('title', 'A');");
-    add("second", second + "INSERT INTO info VALUES ('title', 'B');");
+    add("first", first + "INSERT INTO info VALUES ('title', 'A'); COMMIT;");
+    add("second", second + "INSERT INTO info VALUES ('title', 'B'); COMMIT;");
     auto all = get_json("/api/v1/songs/search?q=ХВАЛА");
     ASSERT_EQ(all.size(), 100u);
     EXPECT_EQ(all[79]["collectionId"], "first");
