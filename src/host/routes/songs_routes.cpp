@@ -14,6 +14,8 @@
 namespace orvane::host::routes {
 
 using app::songbook::SongbookError;
+using songs::join_error;
+using songs::json_error;
 using http::HttpRequest;
 using http::HttpResponse;
 using http::Json;
@@ -167,11 +169,15 @@ std::variant<SongSlidesBody, HttpResponse> read_song_slides_body(const Json& bod
     return out;
 }
 
+namespace songs {
+
 HttpResponse json_error(unsigned status, const std::string& text) {
     return http::json_response(status, Json{{"error", text}});
 }
 
 HttpResponse join_error(const std::string& failure) { return json_error(500, "join_error: " + failure); }
+
+}  // namespace songs
 
 http::Router songs_router(SongsRouteDeps deps) {
     http::Router router;

@@ -30,9 +30,12 @@ struct SongSlidesBody {
 // The record, or the 422 refusal naming the offending key.
 std::variant<SongSlidesBody, http::HttpResponse> read_song_slides_body(const http::Json& body);
 
-// {"error": text} with the status: the error answer of every songs route.
+// The error answers of the songs routes (the plans routes have their own of these names).
+namespace songs {
+// {"error": text} with the status.
 http::HttpResponse json_error(unsigned status, const std::string& text);
 // 500 {"error": "join_error: " and the description of the failed task}.
 http::HttpResponse join_error(const std::string& failure);
+}  // namespace songs
 
 }  // namespace orvane::host::routes
