@@ -20,6 +20,7 @@
 #include "host/routes/plans_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
+#include "host/routes/songs_routes.hpp"
 #include "host/routes/system_routes.hpp"
 #include "host/routes/test_reset.hpp"
 #include "host/routes/text_slides_routes.hpp"
@@ -33,6 +34,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
 
@@ -67,6 +69,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
+    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -133,6 +136,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     // The player's rescan joins the settings change when the media player exists.
     app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
+    app->merge(routes::songs_router({ctx->songbook, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
