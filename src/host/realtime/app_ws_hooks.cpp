@@ -70,6 +70,8 @@ void AppWsHooks::message(const WsConnection& connection, const std::string& text
         handle_state_update(deps_.live, message);
     } else if (kind == "PLAYER_COMMAND") {
         if (deps_.player.media) handle_player_command(deps_.player, message, *connection.queue);
+    } else if (kind == "RECORDING_COMMAND") {
+        if (deps_.recording.recording) handle_recording_command(deps_.recording, message);
     }
     // Keep-alives and kinds without a handler get no answer.
 }

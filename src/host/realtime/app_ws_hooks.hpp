@@ -9,6 +9,7 @@
 #include "host/realtime/connected_clients.hpp"
 #include "host/realtime/live_messages.hpp"
 #include "host/realtime/player_commands.hpp"
+#include "host/realtime/recording_commands.hpp"
 #include "host/realtime/ws_hooks.hpp"
 
 namespace orvane::host::realtime {
@@ -18,7 +19,8 @@ struct AppWsDeps {
     std::shared_ptr<ConnectedClients> clients;
     std::shared_ptr<const app::Clock> clock;
     LiveDispatch live;
-    PlayerDispatch player;
+    PlayerDispatch player = {};
+    RecordingDispatch recording = {};
 };
 
 class AppWsHooks final : public WsHooks {
