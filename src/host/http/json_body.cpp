@@ -1,39 +1,18 @@
 #include "host/http/json_body.hpp"
 
-#include <set>
-#include <vector>
+#include "infrastructure/json/json_text.hpp"
 
 namespace orvane::host::http {
 
 JsonParse parse_strict(std::string_view text) {
     JsonParse out;
-    std::vector<std::set<std::string>> keys;
-    bool duplicate = false;
-    auto cb = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start: keys.emplace_back(); break;
-            case Json::parse_event_t::object_end:
-                if (!keys.empty()) keys.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
-                break;
-            default: break;
-        }
-        return true;
-    };
-    try {
-        out.value = Json::parse(text.begin(), text.end(), cb, true, false);
-    } catch (const std::exception& e) {
-        out.value.reset();
-        out.error = e.what();
+    auto parsed = infra::json::parse_checked(text, infra::json::DuplicateKeys::Refuse);
+    if (parsed) {
+        out.value = std::move(*parsed);
         return out;
     }
-    if (duplicate) {
-        out.duplicate_key = true;
-        out.value.reset();
-        out.error = "duplicate key";
-    }
+    out.error = parsed.error().detail;
+    out.duplicate_key = parsed.error().kind == infra::json::ParseFailure::Kind::DuplicateKey;
     return out;
 }
 
