@@ -121,7 +121,7 @@ std::string socket_burst(test::ServerProcess& server, const std::string& message
     for (int i = 0; i < kSockets; ++i) {
         screens.push_back(std::make_unique<test::WsClient>());
         screens.back()->connect(server.port(), "/ws?token=screens-pass-badge");
-        screens.back()->read_type("BOARD_STATE");
+        screens.back()->read_type("STATE_UPDATE");
     }
     std::vector<std::thread> senders;
     for (auto& s : screens) senders.emplace_back([&s, &message] { s->send(message); });

@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<WsClient> screen(const std::string& token) {
         auto c = std::make_unique<WsClient>();
         EXPECT_TRUE(c->connect(server.port(), "/ws?token=" + token));
-        EXPECT_TRUE(c->read_type("BOARD_STATE"));  // the last of the first messages
+        EXPECT_TRUE(c->read_type("STATE_UPDATE"));
         return c;
     }
     ServerProcess server{Env{{"ORVANE_TEST_ENDPOINTS", "1"}}};
@@ -59,10 +59,10 @@ TEST_F(TestModeServer, DeepNestingInASocketMessageIsDroppedWithoutAReply) {
     ASSERT_TRUE(display->send(deep_update));  // not JSON to the hub, so not even the display refusal
 
     // The next frame each socket gets answers the message sent after the deep one.
-    ASSERT_TRUE(op->send(R"({"type":"COMMAND","command":"SHOW_SONG","msgId":"m1","payload":{"songId":"none"}})"));
+    ASSERT_TRUE(op->send(R"({"type":"COMMAND","command":"NO_SUCH_COMMAND","msgId":"m1"})"));
     auto reply = op->read();
     ASSERT_EQ(reply.kind, WsFrame::Kind::Text);
-    EXPECT_EQ(json::parse(reply.text).value("error", ""), "song_not_found") << reply.text;
+    EXPECT_EQ(json::parse(reply.text).value("error", ""), "invalid_command") << reply.text;
     ASSERT_TRUE(display->send("{}"));
     auto refusal = display->read();
     ASSERT_EQ(refusal.kind, WsFrame::Kind::Text);

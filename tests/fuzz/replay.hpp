@@ -2,6 +2,7 @@
 // The fuzz targets as the replay test sees them: a name, its corpus folder, its entry function.
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,8 @@ struct Target {
 };
 
 const std::vector<Target>& targets();
+
+// How the test names a target in its output.
+inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 }  // namespace orvane::fuzz

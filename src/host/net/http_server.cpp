@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -14,6 +16,7 @@
 #include "host/net/runtime_impl.hpp"
 #include "host/net/upgrade.hpp"
 #include "infrastructure/logging/tracing.hpp"
+#include "infrastructure/platform/process_resources.hpp"
 
 namespace orvane::host::net {
 
@@ -33,6 +36,18 @@ constexpr std::size_t kFirstRead = 4096;  // bytes asked for while waiting for a
 // for request headers, so that new clients get in.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr std::size_t kShedPerPause = 16;
+// Descriptors kept out of reach of HTTP connections, for the database, the log, uploads and
+// WebSocket screens: this many, or a quarter of what is free when that is less.
+constexpr std::uint64_t kDescriptorReserve = 64;
+
+// How many HTTP connections fit beside what the process holds when it starts serving.
+std::size_t connection_cap() {
+    auto soft = infra::platform::open_file_limit().soft;
+    auto held = infra::platform::open_descriptors();
+    if (soft == 0 || soft <= held) return std::numeric_limits<std::size_t>::max();  // unknown: rely on accept errors
+    auto spare = soft - held;
+    return static_cast<std::size_t>(spare - std::min(kDescriptorReserve, spare / 4));
+}
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -49,8 +64,9 @@ std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvan
 
 // Accept errors that mean the process or the system is out of descriptors or buffers.
 bool out_of_resources(const boost::system::error_code& ec) {
-    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
-           ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+    if (ec.category() != asio::error::get_system_category()) return false;
+    int e = ec.value();
+    return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
 }
 
 // A body that cannot be read for what it says, as opposed to a peer that went away.
@@ -97,6 +113,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::shared_ptr<const http::Router> router;
     std::filesystem::path upload_dir;
     ConnectionTimeouts timeouts;
+    std::size_t max_connections = std::numeric_limits<std::size_t>::max();
     std::shared_ptr<UpgradeAcceptor> upgrade;
     std::unique_ptr<tcp::acceptor> acceptor;
 
@@ -118,6 +135,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             if (stopping && connections.empty() && drained) done = std::exchange(drained, nullptr);
         }
         if (done) done();
+    }
+
+    std::size_t open_connections() {
+        std::lock_guard lock(mu);
+        return connections.size();
     }
 
     bool is_stopping() {
@@ -159,23 +181,32 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         std::optional<SteadyTime> starved_since;  // the current episode without descriptors
         std::size_t shed_in_episode = 0;
         for (;;) {
+            // Why no connection can be taken now: empty while there are descriptors to spare.
+            std::string starving;
             auto strand = asio::make_strand(io());
-            boost::system::error_code ec;
-            tcp::socket socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
-            if (ec) {
+            tcp::socket socket(strand);
+            if (auto open = open_connections(); open >= max_connections) {
+                starving = "открыто соединений: " + std::to_string(open);
+            } else {
+                boost::system::error_code ec;
+                socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-                if (!out_of_resources(ec)) continue;  // this one connection failed; the next may not
+                if (ec && !out_of_resources(ec)) continue;  // this one connection failed; the next may not
+                if (ec) starving = ec.message();
+            }
+            if (!starving.empty()) {
                 if (!starved_since) {
                     starved_since = std::chrono::steady_clock::now();
                     shed_in_episode = 0;
-                    net_log()->warn("новые подключения не принимаются: {} — закрываю самые старые соединения, "
+                    net_log()->warn("новые подключения не принимаются ({}): закрываю самые старые соединения, "
                                     "не приславшие заголовки запроса",
-                                    ec.message());
+                                    starving);
                 }
                 shed_in_episode += shed_waiting(kShedPerPause);
                 pause.expires_after(kAcceptPause);
                 boost::system::error_code waited;
                 co_await pause.async_wait(asio::redirect_error(use_awaitable, waited));
+                if (!acceptor->is_open()) co_return;
                 continue;
             }
             if (starved_since) {
@@ -360,6 +391,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                             keep_alive = false;
                         } else if (malformed_body(bec)) {
                             co_await refuse_body(stream, version);
+                            drain_unread_body = true;
                             break;
                         } else if (bec) {
                             break;  // the peer went away mid-body
@@ -375,6 +407,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                         keep_alive = false;
                     } else if (malformed_body(bec)) {
                         co_await refuse_body(stream, version);
+                        drain_unread_body = true;
                         break;
                     } else if (bec) {
                         break;
@@ -456,6 +489,7 @@ app::Expected<std::uint16_t, std::string> HttpServer::bind(const std::string& ho
 void HttpServer::set_upgrade_acceptor(std::shared_ptr<UpgradeAcceptor> acceptor) { impl_->upgrade = std::move(acceptor); }
 
 void HttpServer::start() {
+    impl_->max_connections = connection_cap();
     asio::co_spawn(impl_->acceptor->get_executor(), impl_->accept_loop(), asio::detached);
 }
 

@@ -12,6 +12,10 @@ struct OpenFileLimit {
 // Raises the soft limit of open files to the hard one, so that many screens and tablets never
 // run out of descriptors where the system would allow more. The limits now in force.
 OpenFileLimit raise_open_file_limit();
+// The limits in force.
+OpenFileLimit open_file_limit();
+// How many descriptors the process holds now.
+std::uint64_t open_descriptors();
 
 // Hands the allocator's free pages back to the system, so that a burst of large requests does
 // not stay resident after it is over. Takes milliseconds: call it off the I/O threads.
