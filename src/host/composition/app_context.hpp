@@ -7,6 +7,8 @@
 #include <string>
 
 #include "application/access/access_service.hpp"
+#include "application/appearance/appearance_service.hpp"
+#include "application/appearance/font_service.hpp"
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/broadcast/ports.hpp"
 #include "application/host/autostart_switch.hpp"
@@ -31,6 +33,8 @@ struct AppContext {
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;
+    std::shared_ptr<app::appearance::AppearanceService> appearance;
+    std::shared_ptr<app::appearance::FontService> fonts;
     // Message texts for every connected socket: events (128) and the drawing board (512).
     std::shared_ptr<realtime::BroadcastChannel> events;
     std::shared_ptr<realtime::BroadcastChannel> board_events;

@@ -7,10 +7,12 @@
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
+#include "host/composition/build_appearance.hpp"
 #include "host/composition/content_revision.hpp"
 #include "host/navigation/slide_navigation.hpp"
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
+#include "host/routes/appearance_routes.hpp"
 #include "host/routes/fs_list.hpp"
 #include "host/routes/history_routes.hpp"
 #include "host/routes/live_routes.hpp"
@@ -89,6 +91,8 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
         infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
 
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
+    build_appearance(*ctx);
+    build_fonts(*ctx);
     ctx->host = std::make_shared<app::host::HostService>(std::make_shared<infra::host::SystemDirectoryBrowser>(),
                                                          infra::host::resolved_settings(config, ctx->data_dir));
     ctx->shutdown = std::make_shared<runtime::Shutdown>();
@@ -119,6 +123,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     // The player's rescan joins the settings change when the media player exists.
     app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
+    app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
     routes::add_ws_route(*app, {ctx->access});
@@ -127,6 +132,8 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
         reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);
+        reset.backgrounds = reset_backgrounds_step(ctx->appearance);
+        reset.fonts = reset_fonts_step(ctx->fonts);
         reset.access = routes::reset_access_step(
             ctx->access, infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens));
         reset.persist_config = persist;

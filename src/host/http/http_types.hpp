@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "infrastructure/fs/unique_fd.hpp"
+
 namespace orvane::host::http {
 
 // Request bodies are capped at 2 MiB unless a route raises the limit.
@@ -72,15 +74,29 @@ struct UpgradeToken {
     virtual ~UpgradeToken() = default;
 };
 
+// A body sent from an open file: `length` bytes from `offset`, read and written in bounded
+// pieces so a large file is never held in memory. When the file ends early the connection is
+// closed, since the status and length are already on their way.
+struct FileBody {
+    std::shared_ptr<infra::fs::UniqueFd> fd;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 struct HttpResponse {
     unsigned status = 200;
     Headers headers;
     std::string body;
     // A body that lives for the whole process (built-in files), sent without copying.
     std::optional<std::string_view> static_body;
+    std::optional<FileBody> file_body;
     std::shared_ptr<UpgradeToken> upgrade;
 
-    std::size_t body_size() const { return static_body ? static_body->size() : body.size(); }
+    std::size_t body_size() const {
+        if (file_body) return static_cast<std::size_t>(file_body->length);
+        return static_body ? static_body->size() : body.size();
+    }
+    // Not meaningful for a file body.
     std::string_view body_view() const { return static_body ? *static_body : std::string_view(body); }
 
     static HttpResponse text(unsigned status, std::string body,

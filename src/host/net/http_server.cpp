@@ -1,5 +1,7 @@
 #include "host/net/http_server.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -236,19 +238,59 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 
-    awaitable<void> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
+    // False when the answer could not be sent whole and the connection must close.
+    awaitable<bool> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
                                    bool keep_alive, bool head) {
+        bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
+        if (res.file_body && !head && !bodiless) co_return co_await write_file_response(stream, res, version, keep_alive);
         bhttp::response<bhttp::span_body<const char>> out;
         out.version(version);
         out.result(res.status);
         for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
         auto body = res.body_view();
-        bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
         if (!head && !bodiless) out.body() = boost::span<const char>(body.data(), body.size());
-        if (!bodiless) out.content_length(body.size());
+        if (!bodiless) out.content_length(res.body_size());
         out.keep_alive(keep_alive);
         stream.expires_after(kProgressTimeout);
         co_await bhttp::async_write(stream, out, use_awaitable);
+        co_return true;
+    }
+
+    // The header, then the file in pieces; each piece is read on the blocking pool.
+    awaitable<bool> write_file_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
+                                        bool keep_alive) {
+        constexpr std::size_t kPiece = 256 * 1024;
+        const http::FileBody file = *res.file_body;
+        bhttp::response<bhttp::empty_body> out;
+        out.version(version);
+        out.result(res.status);
+        for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
+        out.content_length(file.length);
+        out.keep_alive(keep_alive);
+        bhttp::response_serializer<bhttp::empty_body> serializer{out};
+        stream.expires_after(kProgressTimeout);
+        co_await bhttp::async_write_header(stream, serializer, use_awaitable);
+
+        auto piece = std::make_shared<std::vector<char>>(kPiece);
+        std::uint64_t sent = 0;
+        while (sent < file.length) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, file.length - sent));
+            const int fd = file.fd ? file.fd->get() : -1;
+            const auto at = static_cast<off_t>(file.offset + sent);
+            auto read = [piece, fd, want, at]() -> ssize_t {
+                ssize_t n;
+                do {
+                    n = ::pread(fd, piece->data(), want, at);
+                } while (n < 0 && errno == EINTR);
+                return n;
+            };
+            ssize_t got = co_await run_blocking(runtime.impl().pool, read);
+            if (got <= 0) co_return false;  // the file shrank or failed: the promised length cannot be kept
+            stream.expires_after(kProgressTimeout);
+            co_await asio::async_write(stream, asio::buffer(piece->data(), static_cast<std::size_t>(got)), use_awaitable);
+            sent += static_cast<std::uint64_t>(got);
+        }
+        co_return true;
     }
 
     template <class Parser>
@@ -435,8 +477,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     co_return;
                 }
                 if (is_stopping()) keep_alive = false;
-                co_await write_response(stream, res, version, keep_alive, head);
-                if (!keep_alive) break;
+                bool whole = co_await write_response(stream, res, version, keep_alive, head);
+                if (!keep_alive || !whole) break;
             }
         } catch (const std::exception&) {
             // A connection that fails is closed; the server goes on.

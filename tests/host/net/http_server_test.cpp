@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -29,6 +32,7 @@ protected:
         router->add({"POST"}, "/small", [this](http::HttpRequest& req) { return describe(req); });
         router->add({"GET"}, "/boom", [](http::HttpRequest&) -> http::HttpResponse { throw std::runtime_error("disk gone"); });
         router->add({"GET"}, "/hello", [](http::HttpRequest&) { return http::HttpResponse::text(200, "hello"); });
+        router->add({"GET"}, "/file", [this](http::HttpRequest& req) { return file_answer(req); });
         router->add({"GET"}, "/count", [this](http::HttpRequest&) {
             ++counted;
             return http::HttpResponse::text(200, "counted");
@@ -62,8 +66,20 @@ protected:
         return http::HttpResponse::text(200, kind + " " + std::to_string(req.body_size()));
     }
 
+    // A file body: "from" and "length" from the query, over the file at `served`.
+    http::HttpResponse file_answer(http::HttpRequest& req) {
+        auto fd = std::make_shared<infra::fs::UniqueFd>(::open(served.c_str(), O_RDONLY | O_CLOEXEC));
+        http::HttpResponse res;
+        res.status = 206;
+        res.headers.set("Content-Type", "application/octet-stream");
+        auto amp = req.query.find('&');
+        res.file_body = http::FileBody{fd, std::stoull(req.query.substr(0, amp)), std::stoull(req.query.substr(amp + 1))};
+        return res;
+    }
+
     Runtime runtime;
     test::TempDir uploads;
+    fs::path served;
     std::unique_ptr<HttpServer> server;
     std::uint16_t port = 0;
     fs::path seen_file;
@@ -110,6 +126,30 @@ TEST_F(InProcessServer, HeadKeepsTheLengthAndAThrowingHandlerAnswers500) {
     EXPECT_EQ(boom.status, 500u);
     EXPECT_EQ(boom.body, R"({"error":"blocking_task_failed","message":"disk gone"})");
     EXPECT_EQ(test::get(port, "/hello").body, "hello");  // the server goes on
+}
+
+TEST_F(InProcessServer, FileBodiesAreSentInPiecesAndAShortFileClosesTheConnection) {
+    std::string content;
+    for (int i = 0; i < 700000; ++i) content += char('a' + i % 26);
+    served = uploads.path() / "served.bin";
+    std::ofstream(served, std::ios::binary) << content;
+
+    auto whole = test::get(port, "/file?0&700000");
+    EXPECT_EQ(whole.status, 206u);
+    EXPECT_EQ(whole.header("Content-Length"), "700000");
+    EXPECT_EQ(whole.body, content);
+
+    auto middle = test::get(port, "/file?262140&300000");
+    EXPECT_EQ(middle.body, content.substr(262140, 300000));
+
+    auto head = test::request(port, test::Call{"HEAD", "/file?10&20", {}, {}});
+    EXPECT_EQ(head.header("Content-Length"), "20");
+    EXPECT_TRUE(head.body.empty());
+
+    // Promised more than the file holds: the client sees a body cut short, never a wrong one.
+    auto short_file = test::get(port, "/file?699990&100");
+    EXPECT_NE(short_file.body.size(), 100u);
+    EXPECT_EQ(test::get(port, "/hello").body, "hello");
 }
 
 }  // namespace
