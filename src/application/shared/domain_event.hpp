@@ -3,9 +3,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "domain/access/monitor.hpp"
 #include "domain/broadcast/live_session.hpp"
+#include "domain/liturgy/plan_book.hpp"
 
 namespace orvane::app {
 
@@ -15,7 +17,11 @@ struct MonitorUpdated {
     std::optional<std::string> device_name;
     std::optional<domain::access::MonitorType> monitor_type;
 };
-struct PlansUpdated {};
+// The whole plan list in book order and the active plan id, after a change (PLAN_UPDATED).
+struct PlansUpdated {
+    std::vector<domain::liturgy::ServicePlan> plans;
+    std::optional<std::string> active_plan_id;
+};
 // The live session with its next slide, after a change (STATE_UPDATE).
 struct LiveUpdated {
     domain::broadcast::LiveSnapshot snapshot;

@@ -13,7 +13,10 @@
 #include "application/broadcast/ports.hpp"
 #include "application/host/autostart_switch.hpp"
 #include "application/host/host_service.hpp"
+#include "application/liturgy/liturgy_service.hpp"
 #include "application/shared/clock.hpp"
+#include "application/shared/content_revision.hpp"
+#include "application/shared/domain_event.hpp"
 #include "application/shared/scheduler.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
@@ -31,6 +34,7 @@ struct AppContext {
     std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
     std::shared_ptr<app::broadcast::BroadcastService> live;
+    std::shared_ptr<app::liturgy::LiturgyService> plans;
     std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;
     std::shared_ptr<app::appearance::AppearanceService> appearance;
@@ -50,6 +54,16 @@ struct AppContext {
     infra::access::FixtureTokens fixture_tokens;  // read once; the test reset restores them
     // The port the listener bound, for answers that name this server's address.
     std::atomic<std::uint16_t> bound_port{0};
+
+    // The plans service over the stored plans; in test mode an empty store starts with the demo
+    // plan. Built before the live service, which reads the active plan through it.
+    static std::shared_ptr<app::liturgy::LiturgyService> build_liturgy(
+        std::shared_ptr<infra::storage::Storage> storage, std::shared_ptr<app::EventPublisher> events,
+        std::shared_ptr<app::ContentRevision> revision, bool test_endpoints);
+    // The plans the test reset leaves: the demo plan in test mode, else none.
+    std::vector<domain::liturgy::ServicePlan> reset_plans() const;
+    // The active plan (the current-plan route); a call that throws is made once more.
+    std::optional<domain::liturgy::ServicePlan> active_plan() const;
 };
 
 // ORVANE_TEST_ENDPOINTS is exactly "1", "on", "yes" or "true".

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/live_placeholders.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
@@ -14,8 +15,8 @@
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
 #include "host/routes/fs_list.hpp"
-#include "host/routes/history_routes.hpp"
 #include "host/routes/live_routes.hpp"
+#include "host/routes/plans_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
 #include "host/routes/system_routes.hpp"
@@ -64,13 +65,14 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->clock = clock;
 
     auto revision = std::make_shared<HostContentRevision>();
+    ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
         clock,
         std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files),
         std::make_shared<infra::broadcast::StorageHistoryRepository>(broadcast_files),
-        std::make_shared<adapters::NoPlanSlides>(),
+        std::make_shared<adapters::LiturgyPlanSlides>(ctx->plans),
         std::make_shared<navigation::AppNavigation>(),
         publisher,
         revision,
@@ -117,7 +119,8 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
                    access->assign_monitor(device_id, name, type);
                }});
     app->merge(routes::live_router({ctx->live, ctx->board}));
-    app->merge(routes::history_router({ctx->live}));
+    // The plans router also carries the history routes.
+    app->merge(routes::plans_router({ctx->plans, [ctx] { return ctx->active_plan(); }, {ctx->live}}));
     app->merge(routes::fs_list_routes({ctx->host}));
     auto persist = routes::persist_config(ctx->storage, ctx->access, ctx->host);
     // The player's rescan joins the settings change when the media player exists.
@@ -131,6 +134,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
         routes::ResetDeps reset;
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
+        reset.plans = [plans = ctx->plans, seeds = ctx->reset_plans()] { plans->reset(seeds); };
         reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);
         reset.backgrounds = reset_backgrounds_step(ctx->appearance);
         reset.fonts = reset_fonts_step(ctx->fonts);

@@ -4,8 +4,6 @@
 
 namespace orvane::host::dto {
 
-namespace {
-
 const char* type_word(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return "null";
@@ -18,6 +16,8 @@ const char* type_word(const Json& v) {
         default: return "a number";
     }
 }
+
+namespace {
 
 std::string invalid(const std::string& key, const Json& got, const char* expected) {
     return key + ": invalid type: " + type_word(got) + ", expected " + expected;

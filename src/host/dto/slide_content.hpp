@@ -22,6 +22,9 @@ struct SlideBackground {
     bool operator==(const SlideBackground&) const = default;
 };
 
+// How a refusal names the JSON type it got: "null", "a string", "a sequence", "a map", ...
+const char* type_word(const Json& value);
+
 // Whether an address names a video file, by the ending of its path alone.
 bool is_video_url(std::string_view url);
 

@@ -56,6 +56,20 @@ std::variant<Json, HttpResponse> read_json_body(const HttpRequest& request) {
     return std::move(*parsed.value);
 }
 
+std::variant<JsonValueBody, HttpResponse> read_json_value_body(const HttpRequest& request) {
+    if (request.body_error == BodyError::TooLarge) return payload_too_large();
+    if (request.body_error == BodyError::ReadFailed) return HttpResponse::text(400, "Failed to buffer the request body");
+    if (!declares_json(request)) return unsupported_media_type();
+    const std::string text = request.body_text();
+    auto parsed = parse_strict(text);
+    if (parsed.value) return JsonValueBody{std::move(*parsed.value), false};
+    if (!parsed.duplicate_key) return malformed_json(parsed.error);
+    // The strict reader took the whole text and found only a repeat: read it again, last wins.
+    auto again = infra::json::parse_checked(text, infra::json::DuplicateKeys::LastWins);
+    if (!again) return malformed_json(again.error().detail);
+    return JsonValueBody{std::move(*again), true};
+}
+
 const Json* FieldReader::present(const char* key) const {
     if (!object_.is_object()) return nullptr;
     auto it = object_.find(key);

@@ -27,6 +27,15 @@ JsonParse parse_strict(std::string_view text);
 // The body as JSON, or the refusal to send.
 std::variant<Json, HttpResponse> read_json_body(const HttpRequest& request);
 
+// A body read as a free JSON value: the same refusals, except that a key given twice in one
+// object keeps its last value; `repeated_keys` tells that this happened, for records that must
+// still refuse some repeats.
+struct JsonValueBody {
+    Json value;
+    bool repeated_keys = false;
+};
+std::variant<JsonValueBody, HttpResponse> read_json_value_body(const HttpRequest& request);
+
 HttpResponse unsupported_media_type();
 HttpResponse malformed_json(const std::string& detail);
 HttpResponse unprocessable(const std::string& detail);

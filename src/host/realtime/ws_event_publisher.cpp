@@ -1,6 +1,7 @@
 #include "host/realtime/ws_event_publisher.hpp"
 
 #include "host/dto/live_state.hpp"
+#include "host/dto/plan_wire.hpp"
 
 namespace orvane::host::realtime {
 
@@ -8,6 +9,7 @@ using nlohmann::json;
 
 std::optional<json> ws_message(const app::DomainEvent& event) {
     if (const auto* live = std::get_if<app::LiveUpdated>(&event)) return dto::state_update_message(live->snapshot);
+    if (const auto* p = std::get_if<app::PlansUpdated>(&event)) return dto::plan_updated_message(p->plans, p->active_plan_id);
     if (const auto* m = std::get_if<app::MonitorUpdated>(&event)) {
         json msg = {{"type", "MONITOR_UPDATED"}, {"deviceId", m->device_id}, {"deviceName", nullptr},
                     {"monitorType", nullptr}};

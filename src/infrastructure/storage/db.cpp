@@ -230,8 +230,9 @@ DbResult<StoredPlans> load_plans(sqlite3* db) {
         auto id = stmt->text(0), title = stmt->text(1), date = stmt->text(2), payload = stmt->text(3);
         for (auto* column : {&id, &title, &date, &payload})
             if (!*column) return app::fail(column->error());
-        out.plans.push_back({std::move(*id), std::move(*title), std::move(*date),
-                             json::parse(*payload).value_or(nullptr)});
+        auto value = json::parse(*payload).value_or(nullptr);
+        out.plans.push_back({std::move(*id), std::move(*title), std::move(*date), std::move(value),
+                             std::move(*payload)});
     }
     auto active = select_meta(db, kActivePlanKey);
     if (!active) return app::fail(active.error());
@@ -252,7 +253,7 @@ DbResult<app::Done> replace_plans(sqlite3* db, const std::vector<StoredPlan>& pl
         ORVANE_TRY(insert->bind(2, plan.title));
         ORVANE_TRY(insert->bind(3, plan.date));
         ORVANE_TRY(insert->bind(4, position++));
-        ORVANE_TRY(insert->bind(5, json::raw_of(plan.payload)));
+        ORVANE_TRY(insert->bind(5, plan.payload_text ? *plan.payload_text : json::raw_of(plan.payload)));
         ORVANE_TRY(insert->run());
         insert->reset();
     }

@@ -32,6 +32,9 @@ struct StoredPlan {
     std::string title;
     std::string date;
     nlohmann::json payload;
+    // The payload text as the table holds it, set on load. When set it is written back byte for
+    // byte in place of `payload`, so a row the plans feature cannot read survives a save as it was.
+    std::optional<std::string> payload_text = std::nullopt;
 };
 
 struct StoredPlans {
