@@ -24,13 +24,7 @@ namespace {
 constexpr std::size_t kVideoBytes = 256u << 20;
 constexpr int kScreens = 5;
 
-long status_kib(pid_t pid, const char* field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
+using bench::status_kib;
 
 // The peak resident size of one phase: the kernel's high-water mark, reset before it starts.
 class PeakMemory {

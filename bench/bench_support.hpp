@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <filesystem>
@@ -32,6 +33,15 @@ inline void print_latencies(const char* label, std::vector<double> ms) {
     auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
     std::printf("%-44s n=%zu  p50=%.3f ms  p99=%.3f ms  max=%.3f ms\n", label, ms.size(), at(0.50), at(0.99),
                 ms.back());
+}
+
+// A field of /proc/<pid>/status in KiB ("VmRSS:", "VmHWM:"), -1 when missing.
+inline long status_kib(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return -1;
 }
 
 inline long rss_kib(pid_t pid) {

@@ -41,13 +41,7 @@ std::string flat(std::size_t bytes) {
     return s + "]";
 }
 
-long status_kib(pid_t pid, const char* key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
+using bench::status_kib;
 
 // utime + stime of the process, in seconds.
 double cpu_seconds(pid_t pid) {
@@ -91,6 +85,7 @@ bool alive(test::ServerProcess& server) {
 
 // Runs the burst, then prints the peak and the resident memory over the next five seconds.
 void measure(const char* label, test::ServerProcess& server, const std::function<std::string()>& burst) {
+    std::ofstream("/proc/" + std::to_string(server.pid()) + "/clear_refs") << "5";  // resets the peak
     auto before = status_kib(server.pid(), "VmRSS:");
     auto outcome = burst();
     long peak = status_kib(server.pid(), "VmHWM:");
@@ -171,21 +166,23 @@ int main(int argc, char** argv) {
     for (const char* v : {"ORVANE_BENCH_LD_PRELOAD", "ORVANE_BENCH_MALLOC_ARENA_MAX"})
         if (const char* s = std::getenv(v)) std::printf("%s=%s\n", v, s);
 
-    const std::pair<const char*, std::string> bodies[] = {{"40 x 2 MiB nested, pairing", nested(kBodyBytes)},
-                                                          {"40 x 2 MiB flat, pairing", flat(kBodyBytes)}};
-    for (const auto& [label, body] : bodies) {
-        if (!wanted("pairing")) break;
+    struct Burst {
+        const char* scenario;
+        const char* label;
+        std::string input;
+        std::string (*send)(test::ServerProcess&, const std::string&);
+    };
+    const Burst bursts[] = {
+        {"pairing", "40 x 2 MiB nested, pairing", nested(kBodyBytes), pairing_burst},
+        {"pairing", "40 x 2 MiB flat, pairing", flat(kBodyBytes), pairing_burst},
+        {"sockets", "10 x 16 MiB nested, display sockets", nested(kMessageBytes), socket_burst},
+        {"sockets", "10 x 16 MiB flat, display sockets", flat(kMessageBytes), socket_burst},
+    };
+    for (const auto& b : bursts) {
+        if (!wanted(b.scenario)) continue;
         auto server = start_server();
         if (!server) return 1;
-        measure(label, *server, [&] { return pairing_burst(*server, body); });
-    }
-    const std::pair<const char*, std::string> messages[] = {{"10 x 16 MiB nested, display sockets", nested(kMessageBytes)},
-                                                            {"10 x 16 MiB flat, display sockets", flat(kMessageBytes)}};
-    for (const auto& [label, message] : messages) {
-        if (!wanted("sockets")) break;
-        auto server = start_server();
-        if (!server) return 1;
-        measure(label, *server, [&] { return socket_burst(*server, message); });
+        measure(b.label, *server, [&] { return b.send(*server, b.input); });
     }
     if (wanted("descriptors")) descriptors();
     return 0;
