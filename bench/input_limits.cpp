@@ -4,8 +4,8 @@
 //   3. the server under `prlimit --nofile=256` with 400 connections holding half-sent headers:
 //      its CPU over 2 s, and how long a new GET /api/v1/info takes.
 // Figures only; arguments pick scenarios by name. ORVANE_BENCH_SERVER runs another build of the server (to compare before and
-// after); ORVANE_BENCH_LD_PRELOAD and ORVANE_BENCH_MALLOC_ARENA_MAX pass LD_PRELOAD and
-// MALLOC_ARENA_MAX to it (to compare allocators).
+// after); ORVANE_BENCH_LD_PRELOAD passes LD_PRELOAD to it and ORVANE_BENCH_MALLOC a list of
+// glibc malloc variables (to compare allocators and their settings).
 #include <unistd.h>
 
 #include <atomic>
@@ -64,7 +64,13 @@ double cpu_seconds(pid_t pid) {
 std::map<std::string, std::string> server_env() {
     std::map<std::string, std::string> env{{"ORVANE_TEST_ENDPOINTS", "1"}};
     if (const char* p = std::getenv("ORVANE_BENCH_LD_PRELOAD")) env["LD_PRELOAD"] = p;
-    if (const char* a = std::getenv("ORVANE_BENCH_MALLOC_ARENA_MAX")) env["MALLOC_ARENA_MAX"] = a;
+    // glibc's own settings, as "MALLOC_ARENA_MAX=2,MALLOC_MMAP_THRESHOLD_=1048576".
+    if (const char* list = std::getenv("ORVANE_BENCH_MALLOC")) {
+        std::istringstream items(list);
+        std::string item;
+        while (std::getline(items, item, ','))
+            if (auto eq = item.find('='); eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
+    }
     return env;
 }
 
@@ -163,7 +169,7 @@ int main(int argc, char** argv) {
         return false;
     };
     if (const char* bin = std::getenv("ORVANE_BENCH_SERVER")) std::printf("server: %s\n", bin);
-    for (const char* v : {"ORVANE_BENCH_LD_PRELOAD", "ORVANE_BENCH_MALLOC_ARENA_MAX"})
+    for (const char* v : {"ORVANE_BENCH_LD_PRELOAD", "ORVANE_BENCH_MALLOC"})
         if (const char* s = std::getenv(v)) std::printf("%s=%s\n", v, s);
 
     struct Burst {

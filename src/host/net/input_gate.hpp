@@ -1,16 +1,13 @@
 #pragma once
 // Bounds how many large request bodies and WebSocket messages are parsed and handled at once:
 // while it is a tree of values an input costs many times its size, so a burst of them must not
-// add up. The others wait their turn without holding a thread. When the last large input of a
-// burst is done, `after_burst` runs (the runtime hands free memory back to the system there).
-#include <atomic>
+// add up. The others wait their turn without holding a thread.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstddef>
-#include <functional>
 #include <utility>
 
 namespace orvane::host::net {
@@ -46,11 +43,9 @@ public:
         LargeInputGate* gate_ = nullptr;
     };
 
-    LargeInputGate(boost::asio::io_context& io, std::size_t at_once, std::function<void()> after_burst)
-        : slots_(io, at_once), after_burst_(std::move(after_burst)) {}
+    LargeInputGate(boost::asio::io_context& io, std::size_t at_once) : slots_(io, at_once) {}
 
     boost::asio::awaitable<Pass> enter() {
-        in_flight_.fetch_add(1);
         boost::system::error_code ec;
         // A send finds room in the channel's buffer for each holder, or waits for a leave.
         co_await slots_.async_send(boost::system::error_code{}, boost::asio::redirect_error(boost::asio::use_awaitable, ec));
@@ -58,14 +53,9 @@ public:
     }
 
 private:
-    void leave() {
-        slots_.try_receive([](boost::system::error_code) {});
-        if (in_flight_.fetch_sub(1) == 1 && after_burst_) after_burst_();
-    }
+    void leave() { slots_.try_receive([](boost::system::error_code) {}); }
 
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> slots_;
-    std::atomic<std::size_t> in_flight_{0};
-    std::function<void()> after_burst_;
 };
 
 }  // namespace orvane::host::net

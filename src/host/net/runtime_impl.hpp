@@ -5,7 +5,6 @@
 
 #include "host/net/input_gate.hpp"
 #include "host/net/runtime.hpp"
-#include "infrastructure/platform/process_resources.hpp"
 
 namespace orvane::host::net {
 
@@ -15,9 +14,8 @@ struct Runtime::Impl {
     boost::asio::thread_pool pool;
     boost::asio::signal_set signals{io};
     std::vector<std::thread> threads;
-    // Shared by the HTTP server and the WebSocket endpoint; trimming is blocking work.
-    LargeInputGate large_inputs{io, kLargeInputsAtOnce,
-                                [this] { boost::asio::post(pool, [] { infra::platform::release_free_memory(); }); }};
+    // Shared by the HTTP server and the WebSocket endpoint.
+    LargeInputGate large_inputs{io, kLargeInputsAtOnce};
 
     explicit Impl(std::size_t pool_threads) : pool(pool_threads) {}
 };

@@ -82,6 +82,7 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
 int run_process() {
     // Every screen, tablet and upload holds a descriptor: use all the system allows.
     infra::platform::raise_open_file_limit();
+    infra::platform::tune_allocator();
     std::optional<net::Runtime> rt;
     try {
         rt.emplace();

@@ -276,9 +276,11 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
         net::LargeInputGate::Pass large;
         if (text.size() > net::kLargeInputBytes) large = co_await large_inputs.enter();
         auto conn = connection;
+        // Shared, not copied, into the task: the pool gets its own copy of the closure.
+        auto message = std::make_shared<const std::string>(std::move(text));
         try {
-            auto work = [hooks, conn, text = std::move(text)] {
-                hooks->message(conn, text);
+            auto work = [hooks, conn, message] {
+                hooks->message(conn, *message);
                 return 0;
             };
             co_await blocking(work);

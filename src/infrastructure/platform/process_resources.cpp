@@ -44,6 +44,9 @@ std::uint64_t open_descriptors() {
     return n > 0 ? n - 1 : 0;  // the iterator's own descriptor
 }
 
-void release_free_memory() { ::malloc_trim(0); }
+void tune_allocator() {
+    // A fixed threshold also fixes the trim threshold at its default, so free heap tops go back.
+    ::mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+}
 
 }  // namespace orvane::infra::platform

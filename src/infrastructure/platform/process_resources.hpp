@@ -17,8 +17,12 @@ OpenFileLimit open_file_limit();
 // How many descriptors the process holds now.
 std::uint64_t open_descriptors();
 
-// Hands the allocator's free pages back to the system, so that a burst of large requests does
-// not stay resident after it is over. Takes milliseconds: call it off the I/O threads.
-void release_free_memory();
+// Allocations from this size on get pages of their own, returned to the system when freed.
+inline constexpr int kOwnPagesFrom = 1 << 20;
+
+// Sets the allocator up so that memory comes back after a burst of large requests: left to
+// itself glibc raises its threshold for own pages to the largest block freed so far, and then
+// keeps up to twice that free at the top of every thread's heap.
+void tune_allocator();
 
 }  // namespace orvane::infra::platform
