@@ -48,6 +48,8 @@ TEST(Plans, TestModeStartsWithTheDemoPlanAndScreensHearOnlyRealChanges) {
 
     WsClient screen;
     ASSERT_TRUE(screen.connect(server.port(), "/ws?token=" + kOperatorToken));
+    // The socket hears events from its first STATE_UPDATE on.
+    ASSERT_TRUE(screen.read_type("STATE_UPDATE"));
     ASSERT_EQ(change(server, "POST", "/api/v1/plans", R"({"id":"evening","title":"Вечер"})").status, 201u);
     auto created = screen.read_type("PLAN_UPDATED");
     ASSERT_TRUE(created);
