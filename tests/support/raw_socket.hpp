@@ -43,6 +43,11 @@ public:
     // Everything the server sends until it closes the connection or the time runs out; `closed`
     // tells which.
     std::string read_until_closed(std::chrono::milliseconds timeout, bool* closed = nullptr) {
+        return read_until({}, timeout, closed);
+    }
+
+    // The same, but it also stops as soon as what arrived holds `marker` (when not empty).
+    std::string read_until(const std::string& marker, std::chrono::milliseconds timeout, bool* closed = nullptr) {
         std::string out;
         auto deadline = std::chrono::steady_clock::now() + timeout;
         if (closed) *closed = false;
@@ -58,6 +63,7 @@ public:
                 return out;
             }
             out.append(buf, static_cast<std::size_t>(n));
+            if (!marker.empty() && out.find(marker) != std::string::npos) return out;
         }
     }
 

@@ -235,7 +235,7 @@ TEST_F(ShortHeaderLimit, HeadersSentSlowlyAreCutOffWhileAnIdleConnectionWaits) {
     const std::string request = "GET /hello HTTP/1.1\r\nHost: hall\r\n\r\n";
     test::RawSocket silent(port), keep_alive(port), drip(port);
     keep_alive.send(request);
-    ASSERT_NE(keep_alive.read_until_closed(std::chrono::milliseconds(500)).find("hello"), std::string::npos);
+    ASSERT_NE(keep_alive.read_until("hello", std::chrono::seconds(10)).find("hello"), std::string::npos);
 
     // One byte every 50 ms keeps each read short, but the headers never complete in time.
     auto started = std::chrono::steady_clock::now();
@@ -251,7 +251,7 @@ TEST_F(ShortHeaderLimit, HeadersSentSlowlyAreCutOffWhileAnIdleConnectionWaits) {
     // Connections that have not begun a request keep the idle limit.
     for (auto* idle : {&silent, &keep_alive}) {
         ASSERT_TRUE(idle->send(request));
-        EXPECT_NE(idle->read_until_closed(std::chrono::milliseconds(500)).find("hello"), std::string::npos);
+        EXPECT_NE(idle->read_until("hello", std::chrono::seconds(10)).find("hello"), std::string::npos);
     }
 }
 
