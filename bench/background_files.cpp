@@ -31,10 +31,10 @@ class PeakMemory {
 public:
     explicit PeakMemory(pid_t pid) : pid_(pid) {
         std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        start_ = status_kib(pid, "VmRSS:");
+        start_ = status_kib(pid, "VmRSS");
     }
     // The rise of the peak since the start, in MiB.
-    double growth_mib() const { return (status_kib(pid_, "VmHWM:") - start_) / 1024.0; }
+    double growth_mib() const { return (status_kib(pid_, "VmHWM") - start_) / 1024.0; }
     long start_kib() const { return start_; }
 
 private:

@@ -8,7 +8,6 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <filesystem>
@@ -35,22 +34,25 @@ inline void print_latencies(const char* label, std::vector<double> ms) {
                 ms.back());
 }
 
-// A field of /proc/<pid>/status in KiB ("VmRSS:", "VmHWM:"), -1 when missing.
-inline long status_kib(pid_t pid, const char* field) {
+// p50, p95 and p99 of the sample.
+inline void print_percentiles(const char* label, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
+    std::printf("%-44s n=%zu  p50=%.3f ms  p95=%.3f ms  p99=%.3f ms\n", label, ms.size(), at(0.50), at(0.95),
+                at(0.99));
+}
+
+// A line of /proc/<pid>/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
+inline long status_kib(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return -1;
 }
 
-inline long rss_kib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
+inline long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
 
 // One connection kept open for many requests.
 class KeepAliveClient {
@@ -71,6 +73,19 @@ public:
         http::response<http::string_body> res;
         http::read(stream_, buffer_, res);
         return res.result_int();
+    }
+
+    // The status and the body.
+    std::pair<unsigned, std::string> get(const std::string& target) {
+        namespace http = boost::beast::http;
+        http::request<http::empty_body> req{http::verb::get, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        http::write(stream_, req);
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);  // whole collections run to tens of megabytes
+        http::read(stream_, buffer_, parser);
+        auto res = parser.release();
+        return {res.result_int(), std::move(res.body())};
     }
 
 private:

@@ -92,13 +92,13 @@ bool alive(test::ServerProcess& server) {
 // Runs the burst, then prints the peak and the resident memory over the next five seconds.
 void measure(const char* label, test::ServerProcess& server, const std::function<std::string()>& burst) {
     std::ofstream("/proc/" + std::to_string(server.pid()) + "/clear_refs") << "5";  // resets the peak
-    auto before = status_kib(server.pid(), "VmRSS:");
+    auto before = status_kib(server.pid(), "VmRSS");
     auto outcome = burst();
-    long peak = status_kib(server.pid(), "VmHWM:");
+    long peak = status_kib(server.pid(), "VmHWM");
     std::printf("%-40s idle %6.1f MB, peak %7.1f MB;", label, before / 1024.0, peak / 1024.0);
     for (int s = 1; s <= 5; ++s) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::printf(" +%ds %6.1f", s, status_kib(server.pid(), "VmRSS:") / 1024.0);
+        std::printf(" +%ds %6.1f", s, status_kib(server.pid(), "VmRSS") / 1024.0);
     }
     std::printf(" MB; %s; %s\n", outcome.c_str(), alive(server) ? "alive" : "DEAD");
     std::fflush(stdout);

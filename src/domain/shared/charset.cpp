@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "domain/shared/text.hpp"
+
 namespace orvane::domain {
 
 namespace {
@@ -33,24 +35,6 @@ Converter open_converter(std::string_view charset) {
     }
     UErrorCode status = U_ZERO_ERROR;
     return Converter(ucnv_open("UTF-8", &status));
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace

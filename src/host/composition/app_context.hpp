@@ -14,10 +14,12 @@
 #include "application/host/autostart_switch.hpp"
 #include "application/host/host_service.hpp"
 #include "application/liturgy/liturgy_service.hpp"
+#include "application/recording/recording_service.hpp"
 #include "application/shared/clock.hpp"
 #include "application/shared/content_revision.hpp"
 #include "application/shared/domain_event.hpp"
 #include "application/shared/scheduler.hpp"
+#include "application/songbook/songbook_service.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
@@ -33,10 +35,12 @@ struct AppContext {
 
     std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
+    std::shared_ptr<app::songbook::SongbookService> songbook;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::liturgy::LiturgyService> plans;
     std::shared_ptr<const app::broadcast::BoardGate> board;
     std::shared_ptr<app::host::HostService> host;
+    std::shared_ptr<app::recording::RecordingService> recording;
     std::shared_ptr<app::appearance::AppearanceService> appearance;
     std::shared_ptr<app::appearance::FontService> fonts;
     // Message texts for every connected socket: events (128) and the drawing board (512).

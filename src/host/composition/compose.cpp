@@ -5,6 +5,7 @@
 
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/recording.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
@@ -19,6 +20,7 @@
 #include "host/routes/plans_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
+#include "host/routes/songs_routes.hpp"
 #include "host/routes/system_routes.hpp"
 #include "host/routes/test_reset.hpp"
 #include "host/routes/text_slides_routes.hpp"
@@ -32,6 +34,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
 
@@ -66,6 +69,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
+    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -91,6 +95,12 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->access = std::make_shared<app::access::AccessService>(
         clock, std::make_shared<infra::access::RandomSecrets>(), devices, publisher,
         infra::access::initial_sessions(ctx->test_endpoints_enabled, ctx->fixture_tokens), config.require_approval);
+
+    ctx->recording = adapters::build_recording(
+        ctx->storage, std::make_shared<infra::SystemClock>(), ctx->events,
+        ctx->test_endpoints_enabled ? domain::recording::initial_recording_tracks()
+                                    : std::vector<domain::recording::RecordingTrack>{},
+        {ctx->test_endpoints_enabled});
 
     ctx->clients = std::make_shared<realtime::ConnectedClients>();
     build_appearance(*ctx);
@@ -126,15 +136,20 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     // The player's rescan joins the settings change when the media player exists.
     app->merge(routes::settings_routes({ctx->host, persist, {}}));
     app->merge(routes::text_slides_router({ctx->live}));
+    app->merge(routes::songs_router({ctx->songbook, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::server_runtime_routes(
-        {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir, nullptr}));
+        {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
+         [recording = ctx->recording] { return recording->session().is_recording; }}));
     routes::add_ws_route(*app, {ctx->access});
     if (ctx->test_endpoints_enabled) {
         routes::ResetDeps reset;
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
         reset.plans = [plans = ctx->plans, seeds = ctx->reset_plans()] { plans->reset(seeds); };
+        reset.recording = [recording = ctx->recording] {
+            recording->reset(domain::recording::initial_recording_tracks());
+        };
         reset.host_settings = routes::reset_host_settings_step(ctx->host, ctx->data_dir);
         reset.backgrounds = reset_backgrounds_step(ctx->appearance);
         reset.fonts = reset_fonts_step(ctx->fonts);

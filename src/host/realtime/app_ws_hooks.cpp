@@ -71,6 +71,8 @@ void AppWsHooks::message(const WsConnection& connection, const std::string& text
         handle_live_command(deps_.live, message, *connection.queue, connection.log_label);
     } else if (kind == "STATE_UPDATE") {
         handle_state_update(deps_.live, message);
+    } else if (kind == "RECORDING_COMMAND") {
+        if (deps_.recording.recording) handle_recording_command(deps_.recording, message);
     }
     // Keep-alives and kinds without a handler get no answer.
 }

@@ -8,6 +8,7 @@
 #include "application/shared/clock.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/realtime/live_messages.hpp"
+#include "host/realtime/recording_commands.hpp"
 #include "host/realtime/ws_hooks.hpp"
 
 namespace orvane::host::realtime {
@@ -17,6 +18,7 @@ struct AppWsDeps {
     std::shared_ptr<ConnectedClients> clients;
     std::shared_ptr<const app::Clock> clock;
     LiveDispatch live;
+    RecordingDispatch recording = {};
 };
 
 class AppWsHooks final : public WsHooks {

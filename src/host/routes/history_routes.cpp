@@ -1,10 +1,10 @@
 #include "host/routes/history_routes.hpp"
 
 #include <exception>
-#include <limits>
 
 #include "host/dto/live_state.hpp"
 #include "host/dto/slide_json.hpp"
+#include "host/http/query_fields.hpp"
 
 namespace orvane::host::routes {
 
@@ -38,22 +38,6 @@ std::string form_decode(std::string_view s) {
         }
     }
     return out;
-}
-
-// Decimal digits with one optional leading "+", read left to right as an unsigned 64-bit number.
-std::variant<std::uint64_t, std::string> parse_u64(std::string_view text) {
-    if (text.empty()) return std::string("cannot parse integer from empty string");
-    std::string_view digits = text.front() == '+' ? text.substr(1) : text;
-    if (digits.empty()) return std::string("invalid digit found in string");
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::string("invalid digit found in string");
-        auto d = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-            return std::string("number too large to fit in target type");
-        value = value * 10 + d;
-    }
-    return value;
 }
 
 HttpResponse get_history(const HistoryDeps& deps, HttpRequest& request) {
@@ -102,7 +86,7 @@ std::variant<std::uint64_t, std::string> history_limit(std::string_view query) {
         auto name = form_decode(pair.substr(0, eq));
         if (name != "limit") continue;
         if (limit) return std::string("duplicate field `limit`");
-        auto parsed = parse_u64(eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1)));
+        auto parsed = http::parse_unsigned_decimal(eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1)));
         if (auto* reason = std::get_if<std::string>(&parsed)) return *reason;
         limit = std::get<std::uint64_t>(parsed);
     }

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "domain/shared/text.hpp"
 #include "host/dto/live_state.hpp"
 #include "host/dto/slide_content.hpp"
 #include "host/routes/uploads.hpp"
@@ -110,24 +111,6 @@ HttpResponse control_live(const LiveRouteDeps& deps, HttpRequest& request) {
     }
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Decodes UTF-8, which the JSON reader has already checked; a stray byte is taken as a code
 // point of its own rather than dropped.
 std::vector<char32_t> decode_utf8(std::string_view s) {
@@ -172,9 +155,9 @@ std::string unicode_lower(std::string_view text) {
         } else if (cp == 0x3A3) {  // capital sigma takes its final form at the end of a word
             bool after_letter = i > 0 && is_letter(cps[i - 1]);
             bool before_letter = i + 1 < cps.size() && is_letter(cps[i + 1]);
-            append_utf8(out, after_letter && !before_letter ? 0x3C2 : 0x3C3);
+            domain::append_utf8(out, after_letter && !before_letter ? 0x3C2 : 0x3C3);
         } else {
-            append_utf8(out, lower(cp));
+            domain::append_utf8(out, lower(cp));
         }
     }
     return out;

@@ -41,6 +41,7 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
     if (!bound) return app::fail(ServeFailure{bound.error()});
     ctx->bound_port = *bound;
     realtime::AppWsDeps ws_deps{ctx->access, ctx->clients, ctx->clock, {ctx->live, ctx->board}};
+    ws_deps.recording = {ctx->recording, ctx->host, ctx->data_dir};
     server.set_upgrade_acceptor(ws::make_ws_endpoint(
         rt, {std::make_shared<realtime::AppWsHooks>(ws_deps), ctx->events, ctx->clients->kick_channel()}));
 
@@ -72,6 +73,9 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
     });
     server.start();
     done.wait();
+    // A take running at a stop ends as the panel's STOP would end it, listed and saved.
+    ctx->recording->stop();
+    ctx->recording->stop_monitoring();
 
     auto intent = ctx->shutdown->intent();
     return intent == ExitIntent::Restart ? kExitRestart : kExitStopped;

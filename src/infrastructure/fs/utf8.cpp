@@ -47,7 +47,21 @@ std::size_t decode(std::string_view s, std::uint32_t& cp, bool& ok) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) { return code_points(text).has_value(); }
+bool is_valid_utf8(std::string_view text) {
+    // Checked for every text read from a collection file, so it collects nothing.
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            text.remove_prefix(1);
+            continue;
+        }
+        std::uint32_t cp;
+        bool ok;
+        std::size_t n = decode(text, cp, ok);
+        if (!ok) return false;
+        text.remove_prefix(n);
+    }
+    return true;
+}
 
 std::optional<std::vector<std::uint32_t>> code_points(std::string_view text) {
     std::vector<std::uint32_t> out;

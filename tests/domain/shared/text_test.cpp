@@ -29,3 +29,34 @@ TEST(TrimUnicode, StripsEveryWhiteSpaceKindAtBothEndsOnly) {
 
 }  // namespace
 }  // namespace orvane::domain
+
+namespace orvane::domain {
+namespace {
+
+TEST(UnicodeProperties, CaseAndClassesFromTheCharacterDatabase) {
+    EXPECT_EQ(lower_full(U'Ё'), U"ё");
+    EXPECT_EQ(lower_full(U'İ'), U"i\u0307");  // the one full mapping to two characters
+    EXPECT_EQ(lower_full(U'Σ'), U"σ");        // no context: never the final form
+    EXPECT_EQ(lower_full(U'7'), U"7");
+    EXPECT_TRUE(is_alphanumeric(U'ж'));
+    EXPECT_TRUE(is_alphanumeric(U'Ⅻ'));   // Nl
+    EXPECT_TRUE(is_alphanumeric(U'²'));   // No
+    EXPECT_FALSE(is_alphanumeric(U'-'));
+    EXPECT_FALSE(is_alphanumeric(U'\u0301'));
+    EXPECT_TRUE(is_grapheme_extend(U'\u0301'));
+    EXPECT_TRUE(is_white_space(U'\u3000'));
+    EXPECT_EQ(general_category(U'\u200B'), GeneralCategory::Cf);
+    EXPECT_EQ(general_category(U'\U000E0080'), GeneralCategory::Cn);
+}
+
+TEST(Utf8, EachIllFormedSequenceIsOneReplacement) {
+    EXPECT_EQ(decode_utf8("я\xFFz"), U"я\uFFFDz");
+    EXPECT_EQ(decode_utf8("\xE2\x82"), U"\uFFFD");      // cut short
+    EXPECT_EQ(decode_utf8("\xC0\xAF"), U"\uFFFD");      // overlong
+    std::string out;
+    for (char32_t cp : std::u32string(U"aё€😀")) append_utf8(out, cp);
+    EXPECT_EQ(out, "aё€😀");
+}
+
+}  // namespace
+}  // namespace orvane::domain

@@ -1,0 +1,54 @@
+#pragma once
+// Song collections as SQLite files "{id}.sng.sqlite3" in one folder: the reading side of the
+// songbook's source port. Nothing is cached and nothing is held between calls: every operation
+// resolves the file, opens its own read-only connection through the guarded opening of outside
+// files, reads and closes it, so a file installed, replaced or removed is seen by the next call.
+// A file that cannot be read is left out of listings and searches. Safe on many threads at once.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "application/songbook/ports.hpp"
+#include "infrastructure/sqlite/outside_database.hpp"
+
+namespace orvane::infra::songbook {
+
+inline constexpr const char* kCollectionsFolder = "songbook_modules";
+inline constexpr const char* kCollectionSuffix = ".sng.sqlite3";
+
+using DirectoryProvider = std::function<std::filesystem::path()>;
+using FileNameCheck = std::function<bool(std::string_view)>;
+
+// "songbook_modules" in the data directory; creates nothing.
+std::filesystem::path songbooks_dir(const std::filesystem::path& data_dir);
+
+class SqliteSongbook final : public app::songbook::SongbookSource {
+public:
+    SqliteSongbook(DirectoryProvider directory, FileNameCheck file_name_ok)
+        : directory_(std::move(directory)), file_name_ok_(std::move(file_name_ok)) {}
+
+    std::vector<domain::songbook::Collection> collections() override;
+    std::optional<domain::songbook::Collection> collection(const std::string& id) override;
+    app::Expected<std::vector<domain::songbook::Song>, app::songbook::SourceError> songs(
+        const std::string& collection_id, bool include_parts) override;
+    app::Expected<std::optional<domain::songbook::Song>, app::songbook::SourceError> song(
+        const std::string& collection_id, const std::string& song_id) override;
+    app::Expected<std::vector<domain::songbook::Song>, app::songbook::SourceError> search(
+        const std::string& collection_id, const std::string& query, bool lyrics, std::size_t limit) override;
+
+    // The collection's file: "{id}.sng.sqlite3", else a file named exactly as the id; nothing
+    // for an id the file-name check refuses, without looking at the disk.
+    std::optional<std::filesystem::path> resolve(const std::string& id) const;
+    app::Expected<sqlite::Connection, app::songbook::SourceError> open(const std::string& id) const;
+    // Nothing when the file cannot be opened.
+    std::optional<domain::songbook::Collection> describe(const std::filesystem::path& path, const std::string& id,
+                                                         const std::string& file_name) const;
+
+private:
+    DirectoryProvider directory_;
+    FileNameCheck file_name_ok_;
+};
+
+}  // namespace orvane::infra::songbook
