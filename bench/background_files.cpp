@@ -24,23 +24,17 @@ namespace {
 constexpr std::size_t kVideoBytes = 256u << 20;
 constexpr int kScreens = 5;
 
-long status_kib(pid_t pid, const char* field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
+using bench::status_kib;
 
 // The peak resident size of one phase: the kernel's high-water mark, reset before it starts.
 class PeakMemory {
 public:
     explicit PeakMemory(pid_t pid) : pid_(pid) {
         std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        start_ = status_kib(pid, "VmRSS:");
+        start_ = status_kib(pid, "VmRSS");
     }
     // The rise of the peak since the start, in MiB.
-    double growth_mib() const { return (status_kib(pid_, "VmHWM:") - start_) / 1024.0; }
+    double growth_mib() const { return (status_kib(pid_, "VmHWM") - start_) / 1024.0; }
     long start_kib() const { return start_; }
 
 private:

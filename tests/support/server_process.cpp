@@ -71,8 +71,14 @@ bool ServerProcess::start(std::chrono::milliseconds timeout) {
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string bin = ORVANE_BINARY;
-    char* argv[] = {bin.data(), nullptr};
+    std::string server = binary_.string();
+    std::vector<std::string> args;
+    if (!nofile_.empty()) args = {"/usr/bin/prlimit", "--nofile=" + nofile_, "--"};
+    args.push_back(server);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string& bin = args.front();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -80,7 +86,7 @@ bool ServerProcess::start(std::chrono::milliseconds timeout) {
     posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
 

@@ -29,6 +29,11 @@ public:
     ServerProcess(std::map<std::string, std::string> env, std::filesystem::path data_dir);
     ~ServerProcess();
 
+    // Before start: run under `prlimit --nofile=soft:hard`, as a hall computer may.
+    void limit_open_files(unsigned soft, unsigned hard) { nofile_ = std::to_string(soft) + ":" + std::to_string(hard); }
+    // Before start: another build of the server (the benchmarks compare two).
+    void use_binary(std::filesystem::path binary) { binary_ = std::move(binary); }
+
     // Starts the binary; waits until the log shows the bound port (or the process ends).
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::uint16_t port() const { return port_; }
@@ -45,6 +50,8 @@ private:
     std::filesystem::path data_dir_;
     std::filesystem::path out_path_;
     std::map<std::string, std::string> env_;
+    std::string nofile_;
+    std::filesystem::path binary_ = ORVANE_BINARY;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::optional<int> status_;

@@ -1,5 +1,7 @@
 #include "host/dto/slide_json.hpp"
 
+#include "infrastructure/json/json_text.hpp"
+
 namespace orvane::host::dto {
 
 domain::RawJson raw_of(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -9,8 +11,7 @@ domain::RawJson raw_of(const OrderedJson& value) {
 }
 
 Json value_of(std::string_view text) {
-    auto parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-    return parsed.is_discarded() ? Json(nullptr) : parsed;
+    return infra::json::parse(text).value_or(Json(nullptr));
 }
 
 }  // namespace orvane::host::dto

@@ -1,39 +1,18 @@
 #include "host/http/json_body.hpp"
 
-#include <set>
-#include <vector>
+#include "infrastructure/json/json_text.hpp"
 
 namespace orvane::host::http {
 
 JsonParse parse_strict(std::string_view text) {
     JsonParse out;
-    std::vector<std::set<std::string>> keys;
-    bool duplicate = false;
-    auto cb = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start: keys.emplace_back(); break;
-            case Json::parse_event_t::object_end:
-                if (!keys.empty()) keys.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
-                break;
-            default: break;
-        }
-        return true;
-    };
-    try {
-        out.value = Json::parse(text.begin(), text.end(), cb, true, false);
-    } catch (const std::exception& e) {
-        out.value.reset();
-        out.error = e.what();
+    auto parsed = infra::json::parse_checked(text, infra::json::DuplicateKeys::Refuse);
+    if (parsed) {
+        out.value = std::move(*parsed);
         return out;
     }
-    if (duplicate) {
-        out.duplicate_key = true;
-        out.value.reset();
-        out.error = "duplicate key";
-    }
+    out.error = parsed.error().detail;
+    out.duplicate_key = parsed.error().kind == infra::json::ParseFailure::Kind::DuplicateKey;
     return out;
 }
 
@@ -86,7 +65,9 @@ std::variant<JsonValueBody, HttpResponse> read_json_value_body(const HttpRequest
     if (parsed.value) return JsonValueBody{std::move(*parsed.value), false};
     if (!parsed.duplicate_key) return malformed_json(parsed.error);
     // The strict reader took the whole text and found only a repeat: read it again, last wins.
-    return JsonValueBody{Json::parse(text.begin(), text.end(), nullptr, true, false), true};
+    auto again = infra::json::parse_checked(text, infra::json::DuplicateKeys::LastWins);
+    if (!again) return malformed_json(again.error().detail);
+    return JsonValueBody{std::move(*again), true};
 }
 
 const Json* FieldReader::present(const char* key) const {

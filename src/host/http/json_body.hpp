@@ -14,8 +14,9 @@ namespace orvane::host::http {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Parses text as one JSON value; nullopt with a reason when it is not well-formed. A key given
-// twice in one object is reported through `duplicate`.
+// Parses text as one JSON value; nullopt with a reason when it is not well-formed (a leading
+// byte-order mark and nesting beyond infra::json::kMaxJsonDepth included). A key given twice in
+// one object is reported through `duplicate_key`.
 struct JsonParse {
     std::optional<Json> value;
     std::string error;

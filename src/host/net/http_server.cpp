@@ -2,17 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
+#include "host/http/framing.hpp"
 #include "host/http/json_body.hpp"
 #include "host/net/blocking.hpp"
 #include "host/net/runtime_impl.hpp"
 #include "host/net/upgrade.hpp"
+#include "infrastructure/logging/tracing.hpp"
+#include "infrastructure/platform/process_resources.hpp"
 
 namespace orvane::host::net {
 
@@ -24,16 +30,53 @@ using asio::awaitable;
 using asio::use_awaitable;
 
 namespace {
-constexpr auto kIdleTimeout = std::chrono::seconds(75);    // keep-alive wait for the next request
 constexpr auto kProgressTimeout = std::chrono::seconds(60);  // silence allowed inside one exchange
 constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kFirstRead = 4096;  // bytes asked for while waiting for a request to begin
+// When accept finds no descriptor left, it waits this long before trying again instead of
+// spinning, and each time closes this many of the connections that have been waiting longest
+// for request headers, so that new clients get in.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr std::size_t kShedPerPause = 16;
+// Descriptors kept out of reach of HTTP connections, for the database, the log, uploads and
+// WebSocket screens: this many, or a quarter of what is free when that is less.
+constexpr std::uint64_t kDescriptorReserve = 64;
+
+// How many HTTP connections fit beside what the process holds when it starts serving.
+std::size_t connection_cap() {
+    auto soft = infra::platform::open_file_limit().soft;
+    auto held = infra::platform::open_descriptors();
+    if (soft == 0 || soft <= held) return std::numeric_limits<std::size_t>::max();  // unknown: rely on accept errors
+    auto spare = soft - held;
+    return static_cast<std::size_t>(spare - std::min(kDescriptorReserve, spare / 4));
+}
+
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct Connection {
     asio::strand<asio::io_context::executor_type> strand;
     beast::tcp_stream* stream = nullptr;
-    bool idle = true;
-    explicit Connection(asio::strand<asio::io_context::executor_type> s) : strand(std::move(s)) {}
+    bool idle = true;          // waiting for the complete headers of its next request
+    SteadyTime waiting_since;  // since when it has been idle
+    explicit Connection(asio::strand<asio::io_context::executor_type> s)
+        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now()) {}
 };
+
+std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvane_server::net"); }
+
+// Accept errors that mean the process or the system is out of descriptors or buffers.
+bool out_of_resources(const boost::system::error_code& ec) {
+    if (ec.category() != asio::error::get_system_category()) return false;
+    int e = ec.value();
+    return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
+}
+
+// A body that cannot be read for what it says, as opposed to a peer that went away.
+bool malformed_body(const beast::error_code& ec) {
+    if (ec.category() != bhttp::make_error_code(bhttp::error::bad_chunk).category()) return false;
+    return ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message &&
+           ec != bhttp::error::need_more && ec != bhttp::error::body_limit;
+}
 
 std::string random_suffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -71,6 +114,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Runtime& runtime;
     std::shared_ptr<const http::Router> router;
     std::filesystem::path upload_dir;
+    ConnectionTimeouts timeouts;
+    std::size_t max_connections = std::numeric_limits<std::size_t>::max();
     std::shared_ptr<UpgradeAcceptor> upgrade;
     std::unique_ptr<tcp::acceptor> acceptor;
 
@@ -79,8 +124,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     bool stopping = false;
     std::function<void()> drained;
 
-    Impl(Runtime& rt, std::shared_ptr<const http::Router> r, std::filesystem::path dir)
-        : runtime(rt), router(std::move(r)), upload_dir(std::move(dir)) {}
+    Impl(Runtime& rt, std::shared_ptr<const http::Router> r, std::filesystem::path dir, ConnectionTimeouts t)
+        : runtime(rt), router(std::move(r)), upload_dir(std::move(dir)), timeouts(t) {}
 
     asio::io_context& io() { return runtime.impl().io; }
 
@@ -94,6 +139,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         if (done) done();
     }
 
+    std::size_t open_connections() {
+        std::lock_guard lock(mu);
+        return connections.size();
+    }
+
     bool is_stopping() {
         std::lock_guard lock(mu);
         return stopping;
@@ -102,17 +152,71 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     void set_idle(const std::shared_ptr<Connection>& c, bool idle) {
         std::lock_guard lock(mu);
         c->idle = idle;
+        if (idle) c->waiting_since = std::chrono::steady_clock::now();
+    }
+
+    // Closes up to `count` of the connections that have waited longest for request headers;
+    // the number asked to close.
+    std::size_t shed_waiting(std::size_t count) {
+        std::vector<std::shared_ptr<Connection>> waiting;
+        {
+            std::lock_guard lock(mu);
+            for (const auto& c : connections)
+                if (c->idle && c->stream) waiting.push_back(c);
+        }
+        count = std::min(count, waiting.size());
+        std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count), waiting.end(),
+                          [](const auto& a, const auto& b) { return a->waiting_since < b->waiting_since; });
+        auto self = shared_from_this();
+        for (std::size_t i = 0; i < count; ++i) {
+            asio::post(waiting[i]->strand, [self, c = waiting[i]] {
+                std::lock_guard lock(self->mu);
+                if (c->stream && c->idle) c->stream->socket().cancel();
+            });
+        }
+        return count;
     }
 
     awaitable<void> accept_loop() {
         auto self = shared_from_this();
+        asio::steady_timer pause(io());
+        std::optional<SteadyTime> starved_since;  // the current episode without descriptors
+        std::size_t shed_in_episode = 0;
         for (;;) {
+            // Why no connection can be taken now: empty while there are descriptors to spare.
+            std::string starving;
             auto strand = asio::make_strand(io());
-            boost::system::error_code ec;
-            tcp::socket socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
-            if (ec) {
+            tcp::socket socket(strand);
+            if (auto open = open_connections(); open >= max_connections) {
+                starving = "открыто соединений: " + std::to_string(open);
+            } else {
+                boost::system::error_code ec;
+                socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-                continue;  // a failed accept (file descriptors exhausted) must not end serving
+                if (ec && !out_of_resources(ec)) continue;  // this one connection failed; the next may not
+                if (ec) starving = ec.message();
+            }
+            if (!starving.empty()) {
+                if (!starved_since) {
+                    starved_since = std::chrono::steady_clock::now();
+                    shed_in_episode = 0;
+                    net_log()->warn("новые подключения не принимаются ({}): закрываю самые старые соединения, "
+                                    "не приславшие заголовки запроса",
+                                    starving);
+                }
+                shed_in_episode += shed_waiting(kShedPerPause);
+                pause.expires_after(kAcceptPause);
+                boost::system::error_code waited;
+                co_await pause.async_wait(asio::redirect_error(use_awaitable, waited));
+                if (!acceptor->is_open()) co_return;
+                continue;
+            }
+            if (starved_since) {
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                *starved_since);
+                net_log()->info("подключения снова принимаются через {} мс; закрыто ожидавших соединений: {}",
+                                ms.count(), shed_in_episode);
+                starved_since.reset();
             }
             auto conn = std::make_shared<Connection>(strand);
             {
@@ -224,6 +328,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         co_return ec;
     }
 
+    // A chunked body whose framing does not parse (a chunk size that overflows, say).
+    awaitable<void> refuse_body(beast::tcp_stream& stream, unsigned version) {
+        auto bad = http::HttpResponse::text(400, "Bad Request: malformed chunked body");
+        try {
+            co_await write_response(stream, bad, version, false, false);
+        } catch (const std::exception&) {
+            // The peer is gone; the connection closes all the same.
+        }
+    }
+
     // After refusing a body it did not read, the server stops sending and reads what the client
     // is still sending for a while, so the client gets to read the refusal instead of a reset.
     awaitable<void> drain(beast::tcp_stream& stream) {
@@ -256,7 +370,17 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                 header_parser.header_limit(kHeaderLimit);
                 header_parser.body_limit(boost::none);
                 beast::error_code ec;
-                stream.expires_after(kIdleTimeout);
+                // An idle connection may wait long for its next request; once a request has
+                // begun (or was already buffered behind the previous one), its headers must
+                // be complete within the shorter limit, however slowly they trickle in.
+                if (buffer.size() == 0) {
+                    stream.expires_after(timeouts.idle);
+                    auto n = co_await stream.async_read_some(buffer.prepare(kFirstRead),
+                                                             asio::redirect_error(use_awaitable, ec));
+                    buffer.commit(n);
+                    if (ec) break;
+                }
+                stream.expires_after(timeouts.headers);
                 co_await bhttp::async_read_header(stream, buffer, header_parser, asio::redirect_error(use_awaitable, ec));
                 set_idle(conn, false);
                 if (ec) {
@@ -282,6 +406,18 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                 const unsigned version = header.version();
                 bool keep_alive = header.keep_alive();
                 const bool head = req.method == "HEAD";
+
+                auto framing = http::body_framing(req.headers.get_all("Transfer-Encoding"),
+                                                  req.headers.has("Content-Length"));
+                if (framing == http::BodyFraming::Invalid || framing == http::BodyFraming::Unsupported) {
+                    // The body's length is unknown: answer, close, and never read it as a request.
+                    auto refusal = framing == http::BodyFraming::Invalid
+                                       ? http::HttpResponse::text(400, "Bad Request: unusable Transfer-Encoding")
+                                       : http::HttpResponse::text(501, "Not Implemented: Transfer-Encoding");
+                    co_await write_response(stream, refusal, version, false, false);
+                    drain_unread_body = true;
+                    break;
+                }
 
                 auto limit = router->body_limit(req.method == "HEAD" ? "GET" : req.method, req.path);
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
@@ -319,6 +455,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                         if (bec == bhttp::error::body_limit) {
                             req.body_error = http::BodyError::TooLarge;
                             keep_alive = false;
+                        } else if (malformed_body(bec)) {
+                            co_await refuse_body(stream, version);
+                            drain_unread_body = true;
+                            break;
                         } else if (bec) {
                             break;  // the peer went away mid-body
                         }
@@ -331,19 +471,26 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     if (bec == bhttp::error::body_limit) {
                         req.body_error = http::BodyError::TooLarge;
                         keep_alive = false;
+                    } else if (malformed_body(bec)) {
+                        co_await refuse_body(stream, version);
+                        drain_unread_body = true;
+                        break;
                     } else if (bec) {
                         break;
                     } else {
                         beast_request = parser.release();
-                        req.body = beast_request.body();
+                        req.body = std::move(beast_request.body());
+                        beast_request.body().clear();
                     }
                 }
 
+                LargeInputGate::Pass large;
+                if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
                 auto res = co_await run_handler(req);
+                large.leave();
 
                 if (res.upgrade && req.websocket_upgrade && upgrade && req.body_error == http::BodyError::None) {
                     stream.expires_never();
-                    beast_request.body().clear();
                     {
                         std::lock_guard lock(mu);
                         conn->stream = nullptr;
@@ -374,8 +521,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 };
 
-HttpServer::HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir)
-    : impl_(std::make_shared<Impl>(runtime, std::move(router), std::move(upload_dir))) {}
+HttpServer::HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir,
+                       ConnectionTimeouts timeouts)
+    : impl_(std::make_shared<Impl>(runtime, std::move(router), std::move(upload_dir), timeouts)) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -407,6 +555,7 @@ app::Expected<std::uint16_t, std::string> HttpServer::bind(const std::string& ho
 void HttpServer::set_upgrade_acceptor(std::shared_ptr<UpgradeAcceptor> acceptor) { impl_->upgrade = std::move(acceptor); }
 
 void HttpServer::start() {
+    impl_->max_connections = connection_cap();
     asio::co_spawn(impl_->acceptor->get_executor(), impl_->accept_loop(), asio::detached);
 }
 

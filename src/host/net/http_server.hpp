@@ -2,6 +2,9 @@
 // The HTTP/1.1 server: one coroutine per connection, the body limit chosen from the route
 // before the body is read, large upload bodies streamed to a temporary file, every handler run
 // on the blocking pool, and a graceful shutdown that lets requests in progress finish.
+// Bodies whose framing is ambiguous are refused and the connection closed; when descriptors run
+// out, accepting pauses and the connections waiting longest for their headers are closed.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,9 +19,19 @@ namespace orvane::host::net {
 
 class UpgradeAcceptor;
 
+// How long a connection may keep a descriptor without a request going forward.
+struct ConnectionTimeouts {
+    // Keep-alive: from the connection's start or the previous answer to the first byte of a request.
+    std::chrono::milliseconds idle = std::chrono::seconds(75);
+    // From a request's first byte (or the previous answer, when it was already sent behind it)
+    // to its complete headers, so that headers sent slowly cannot hold a descriptor for long.
+    std::chrono::milliseconds headers = std::chrono::seconds(15);
+};
+
 class HttpServer {
 public:
-    HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir);
+    HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir,
+               ConnectionTimeouts timeouts = {});
     ~HttpServer();
 
     // Binds a listener to the first address that "host" resolves to and accepts; the result is

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/net/input_gate.hpp"
 #include "host/net/runtime.hpp"
 
 namespace orvane::host::net {
@@ -13,6 +14,8 @@ struct Runtime::Impl {
     boost::asio::thread_pool pool;
     boost::asio::signal_set signals{io};
     std::vector<std::thread> threads;
+    // Shared by the HTTP server and the WebSocket endpoint.
+    LargeInputGate large_inputs{io, kLargeInputsAtOnce};
 
     explicit Impl(std::size_t pool_threads) : pool(pool_threads) {}
 };

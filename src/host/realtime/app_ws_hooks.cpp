@@ -2,6 +2,7 @@
 
 #include "domain/access/log_text.hpp"
 #include "host/dto/live_state.hpp"
+#include "infrastructure/json/json_text.hpp"
 #include "infrastructure/shared/uuid_generator.hpp"
 
 namespace orvane::host::realtime {
@@ -55,8 +56,10 @@ std::string AppWsHooks::greeting_state() { return dump(dto::state_update_message
 std::string AppWsHooks::fresh_state() { return dump(dto::state_update_message(deps_.live.live->snapshot())); }
 
 void AppWsHooks::message(const WsConnection& connection, const std::string& text) {
-    auto message = Json::parse(text, nullptr, false);
-    if (message.is_discarded()) return;
+    // Text that is not JSON, or nested too deep, is dropped without a reply.
+    auto parsed = infra::json::parse(text, infra::json::DuplicateKeys::LastWins, infra::json::kMaxJsonDepth);
+    if (!parsed) return;
+    const Json& message = *parsed;
     std::string kind;
     if (message.is_object())
         if (auto it = message.find("type"); it != message.end() && it->is_string()) kind = it->get<std::string>();

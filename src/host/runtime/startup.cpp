@@ -14,6 +14,7 @@
 #include "host/ws/ws_endpoint.hpp"
 #include "host/runtime/port.hpp"
 #include "host/runtime/startup_log.hpp"
+#include "infrastructure/platform/process_resources.hpp"
 
 namespace orvane::host::runtime {
 
@@ -84,6 +85,9 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
 }  // namespace
 
 int run_process() {
+    // Every screen, tablet and upload holds a descriptor: use all the system allows.
+    infra::platform::raise_open_file_limit();
+    infra::platform::tune_allocator();
     std::optional<net::Runtime> rt;
     try {
         rt.emplace();

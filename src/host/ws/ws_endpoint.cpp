@@ -264,17 +264,23 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     asio::co_spawn(strand, event_forwarder(std::move(events)), asio::detached);
     asio::co_spawn(strand, kick_listener(endpoint.config.kicks->subscribe()), asio::detached);
 
-    beast::flat_buffer buffer;
+    auto& large_inputs = endpoint.runtime.impl().large_inputs;
     for (;;) {
-        buffer.clear();
+        // Read straight into the text handed to the hooks: a message up to the frame limit is
+        // held once, not copied.
+        std::string text;
+        auto buffer = asio::dynamic_buffer(text);
         co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
         if (ec) break;
         if (!ws.got_text()) continue;
-        auto text = beast::buffers_to_string(buffer.data());
+        net::LargeInputGate::Pass large;
+        if (text.size() > net::kLargeInputBytes) large = co_await large_inputs.enter();
         auto conn = connection;
+        // Shared, not copied, into the task: the pool gets its own copy of the closure.
+        auto message = std::make_shared<const std::string>(std::move(text));
         try {
-            auto work = [hooks, conn, text = std::move(text)] {
-                hooks->message(conn, text);
+            auto work = [hooks, conn, message] {
+                hooks->message(conn, *message);
                 return 0;
             };
             co_await blocking(work);

@@ -56,7 +56,7 @@ app::media::FailureText HostTrackFiles::store(const std::string& audio_directory
     auto target = storage::resolve_media_dir(data_dir_, audio_directory, "audio") / file_name;
     // A short hidden temporary: the scan and the listing skip it, and a name of the longest
     // allowed length still leaves it room.
-    auto file = fs::AtomicFile::create(target, fs::kSharedFileMode, ".upload-");
+    auto file = fs::AtomicFile::create(target, fs::kSharedFileMode, fs::TempName::Short);
     if (!file) return fs::os_error_text(file.error());
     std::error_code ec;
     while (!bytes.empty() && !ec) {

@@ -1,5 +1,7 @@
 #include "infrastructure/broadcast/storage_history_repository.hpp"
 
+#include "infrastructure/json/json_text.hpp"
+
 namespace orvane::infra::broadcast {
 
 using nlohmann::json;
@@ -16,8 +18,7 @@ std::vector<domain::broadcast::HistoryEntry> StorageHistoryRepository::load(std:
 
 void StorageHistoryRepository::push(const domain::broadcast::HistoryEntry& entry) {
     if (!storage_) return;
-    auto value = json::parse(entry.slide, nullptr, false);
-    storage_->push_history(entry.timestamp, value.is_discarded() ? json(nullptr) : value);
+    storage_->push_history(entry.timestamp, infra::json::parse(entry.slide).value_or(json(nullptr)));
 }
 
 void StorageHistoryRepository::clear() {

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "infrastructure/json/json_text.hpp"
+
 namespace orvane::infra::broadcast {
 
 using domain::broadcast::LiveSession;
@@ -22,8 +24,7 @@ constexpr std::array<const char*, 22> kKeys = {
 std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 json parsed_or_null(const std::string& text) {
-    auto value = json::parse(text, nullptr, false);
-    return value.is_discarded() ? json(nullptr) : value;
+    return infra::json::parse(text).value_or(json(nullptr));
 }
 
 std::optional<std::uint32_t> as_u32(const json& v) {
@@ -215,8 +216,8 @@ void StorageLiveStateRepository::save(const LiveSession& session) {
     if (!storage_) return;
     // A file this server cannot read back is kept aside before it is replaced, not destroyed.
     storage_->save_live_state(stored_live_state(session), [](std::string_view text) {
-        auto value = json::parse(text.begin(), text.end(), nullptr, false);
-        return !value.is_discarded() && session_from_stored(value).has_value();
+        auto value = infra::json::parse(text);
+        return value && session_from_stored(*value).has_value();
     });
 }
 

@@ -28,12 +28,21 @@ constexpr int kTempNameAttempts = 16;
 }  // namespace
 
 app::Expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& target, unsigned mode,
-                                                              std::string_view temp_prefix) {
+                                                              TempName naming) {
     std::error_code ec;
+    if (naming == TempName::Fixed) {
+        auto temp = fixed_temp_path(target);
+        // A leftover is removed rather than truncated, so the new file has this write's mode;
+        // O_EXCL then also refuses a link planted under the name.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return app::fail(last_error());
+        UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+        if (!fd) return app::fail(last_error());
+        return AtomicFile(target, std::move(temp), std::move(fd));
+    }
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         auto temp = target;
-        if (temp_prefix.empty()) temp += "." + random_uuid().substr(0, 8) + ".tmp";
-        else temp = folder_of(target) / (std::string(temp_prefix) + random_uuid().substr(0, 8) + ".tmp");
+        if (naming == TempName::Short) temp = folder_of(target) / ("." + random_uuid().substr(0, 8) + ".tmp");
+        else temp += "." + random_uuid().substr(0, 8) + ".tmp";
         UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
         if (fd) return AtomicFile(target, std::move(temp), std::move(fd));
         ec = last_error();
@@ -108,17 +117,34 @@ std::error_code AtomicFile::commit() { return rename_into_place(true); }
 
 std::error_code AtomicFile::commit_if_absent() { return rename_into_place(false); }
 
-std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, unsigned mode) {
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
+                             TempName naming) {
     std::error_code ec;
     if (auto parent = target.parent_path(); !parent.empty()) {
         std::filesystem::create_directories(parent, ec);
         if (ec) return ec;
     }
-    auto file = AtomicFile::create(target, mode);
+    auto file = AtomicFile::create(target, mode, naming);
     if (!file) return file.error();
     if ((ec = file->write(bytes))) return ec;
     if ((ec = file->finish())) return ec;
     return file->commit();
+}
+
+std::filesystem::path fixed_temp_path(const std::filesystem::path& target) {
+    auto temp = target;
+    temp += ".tmp";
+    return temp;
+}
+
+bool is_unique_temp_of(std::string_view file_name, std::string_view name) {
+    constexpr std::size_t kHexDigits = 8;
+    constexpr std::string_view kSuffix = ".tmp";
+    if (file_name.size() != name.size() + 1 + kHexDigits + kSuffix.size()) return false;
+    if (!file_name.starts_with(name) || file_name[name.size()] != '.' || !file_name.ends_with(kSuffix)) return false;
+    for (char c : file_name.substr(name.size() + 1, kHexDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 std::error_code sync_directory(const std::filesystem::path& dir) {

@@ -15,15 +15,25 @@ inline constexpr unsigned kSharedFileMode = 0666;
 // Files that hold secrets (session tokens) are readable by the owner only.
 inline constexpr unsigned kPrivateFileMode = 0600;
 
-// A temporary file with a unique name in the target's folder. Until `commit` succeeds the
-// target is untouched; the temporary is removed when the object goes away uncommitted.
+// How the temporary file beside a target is named.
+enum class TempName {
+    // "<name>.<8 hex digits>.tmp", new for each write: writers of one target may overlap.
+    Unique,
+    // "<name>.tmp", the same for every write of the target: a write replaces what a killed
+    // writer left behind instead of adding to it. Writes of the target must not overlap.
+    Fixed,
+    // ".<8 hex digits>.tmp", new for each write and hidden, its length independent of the
+    // target's: for targets whose names leave no room for a suffix.
+    Short,
+};
+
+// A temporary file in the target's folder. Until `commit` succeeds the target is untouched; the
+// temporary is removed when the object goes away uncommitted.
 class AtomicFile {
 public:
-    // The temporary is named after the target, or, with a prefix, after the prefix alone (for
-    // targets whose names leave no room for a suffix).
     static app::Expected<AtomicFile, std::error_code> create(const std::filesystem::path& target,
                                                               unsigned mode = kSharedFileMode,
-                                                              std::string_view temp_prefix = {});
+                                                              TempName naming = TempName::Unique);
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;
@@ -56,7 +66,12 @@ private:
 
 // Creates the target's folder when missing, then writes the bytes through an AtomicFile.
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
-                             unsigned mode = kSharedFileMode);
+                             unsigned mode = kSharedFileMode, TempName naming = TempName::Unique);
+
+// The fixed temporary of a target: "settings.json" gives "settings.json.tmp".
+std::filesystem::path fixed_temp_path(const std::filesystem::path& target);
+// Whether a file name is "<name>.<8 hex digits>.tmp", the unique temporary of a target `name`.
+bool is_unique_temp_of(std::string_view file_name, std::string_view name);
 
 // Syncs a folder's entries (renames, creations) to the disk.
 std::error_code sync_directory(const std::filesystem::path& dir);

@@ -5,6 +5,7 @@
 
 #include "domain/recording/recording_track.hpp"
 #include "infrastructure/fs/atomic_file.hpp"
+#include "infrastructure/json/json_text.hpp"
 #include "infrastructure/logging/tracing.hpp"
 #include "infrastructure/recording/take_file.hpp"
 #include "infrastructure/storage/json_file.hpp"
@@ -45,8 +46,9 @@ json entry_to(const JournalEntry& e) {
 }  // namespace
 
 std::optional<std::vector<JournalEntry>> parse_take_journal(std::string_view text) {
-    auto value = json::parse(text, nullptr, false);
-    if (!value.is_object()) return std::nullopt;
+    auto parsed = infra::json::parse(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const json& value = *parsed;
     auto takes = value.find("takes");
     if (takes == value.end() || !takes->is_array()) return std::nullopt;
     std::vector<JournalEntry> entries;

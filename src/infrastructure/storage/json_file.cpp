@@ -20,7 +20,7 @@ WriteResult keep_if_damaged(const std::filesystem::path& path, const JsonWriteOp
                                      : json::parse(*text, json::DuplicateKeys::Refuse).has_value();
     if (readable) return app::Done{};
     auto bad = damaged_copy_path(path);
-    if (auto ec = fs::replace_file(bad, *text, options.mode))
+    if (auto ec = fs::replace_file(bad, *text, options.mode, fs::TempName::Fixed))
         return app::fail(
             WriteError{"cannot keep damaged " + path.string() + " as " + bad.string() + ": " + fs::os_error_text(ec)});
     return app::Done{};
@@ -40,7 +40,7 @@ WriteResult write_any(const std::filesystem::path& path, const Json& value, cons
         if (ec) return app::fail(WriteError{"cannot create " + parent.string() + ": " + fs::os_error_text(ec)});
     }
     if (auto kept = keep_if_damaged(path, options); !kept) return kept;
-    if ((ec = fs::replace_file(path, text, options.mode)))
+    if ((ec = fs::replace_file(path, text, options.mode, fs::TempName::Fixed)))
         return app::fail(WriteError{"cannot write " + path.string() + ": " + fs::os_error_text(ec)});
     return app::Done{};
 }

@@ -31,10 +31,10 @@ struct JsonWriteOptions {
 std::string format_json(const nlohmann::json& value);
 std::string format_json(const nlohmann::ordered_json& value);
 
-// Serialises the value, writes it under a unique temporary name beside `path`, syncs it and
-// renames it over `path` (creating the folder when missing). On any failure the previous file
-// stays as it was and no temporary file is left. Writes of one path must not overlap; Storage
-// serialises its own.
+// Serialises the value, writes it to the one temporary file of `path` ("settings.json.tmp",
+// replacing whatever a killed writer left there), syncs it and renames it over `path` (creating
+// the folder when missing). On any failure the previous file stays as it was and no temporary
+// file is left. Writes of one path must not overlap; Storage serialises its own.
 WriteResult write_json(const std::filesystem::path& path, const nlohmann::json& value,
                        const JsonWriteOptions& options = {});
 WriteResult write_json(const std::filesystem::path& path, const nlohmann::ordered_json& value,

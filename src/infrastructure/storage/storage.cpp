@@ -68,10 +68,28 @@ JsonWriteOptions tracks_options() {
 
 }  // namespace
 
+// Earlier versions wrote each file through a temporary of a new random name
+// ("settings.json.c78c646a.tmp"), which a killed process left behind for good; the one for
+// "devices.json" holds session tokens.
+static void remove_stale_temporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        auto name = it->path().filename().string();
+        for (const char* file : {kSettingsFile, kDevicesFile, kLiveStateFile, kRecordingsFile, kTracksFile}) {
+            auto bad = damaged_copy_path(file).string();
+            if (fs::is_unique_temp_of(name, file) || fs::is_unique_temp_of(name, bad)) stale.push_back(it->path());
+        }
+    }
+    for (const auto& path : stale) std::filesystem::remove(path, ec);
+}
+
 app::Expected<std::shared_ptr<Storage>, DbError> Storage::open(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return app::fail(DbError{db::kCantOpen, "cannot create data dir " + dir.string() + ": " + fs::os_error_text(ec)});
+    remove_stale_temporaries(dir);
     auto conn = db::open(dir / kDatabaseFile);
     if (!conn) return app::fail(std::move(conn.error()));
     return std::shared_ptr<Storage>(new Storage(dir, std::move(*conn)));

@@ -41,6 +41,7 @@ class Storage {
 public:
     // Creates the data directory when missing and opens the database in it. A folder that
     // cannot be created fails with SQLITE_CANTOPEN and "cannot create data dir {path}: {error}".
+    // Temporaries that earlier versions left beside the JSON files under random names go.
     static app::Expected<std::shared_ptr<Storage>, DbError> open(const std::filesystem::path& dir);
 
     Storage(const Storage&) = delete;

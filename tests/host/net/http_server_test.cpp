@@ -1,17 +1,22 @@
 // The HTTP server in process: body limits chosen per route before the body is read, large
-// bodies on disk instead of in memory, HEAD, and a handler that throws.
+// bodies on disk instead of in memory, HEAD, a handler that throws, framing that cannot be
+// trusted, slow headers, and large bodies handled a few at a time.
 #include "host/net/http_server.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "host/http/json_body.hpp"
+#include "host/net/input_gate.hpp"
 #include "support/http_client.hpp"
+#include "support/raw_socket.hpp"
 #include "support/server_process.hpp"
 
 namespace orvane::host::net {
@@ -28,7 +33,20 @@ protected:
         router->add({"GET"}, "/boom", [](http::HttpRequest&) -> http::HttpResponse { throw std::runtime_error("disk gone"); });
         router->add({"GET"}, "/hello", [](http::HttpRequest&) { return http::HttpResponse::text(200, "hello"); });
         router->add({"GET"}, "/file", [this](http::HttpRequest& req) { return file_answer(req); });
-        server = std::make_unique<HttpServer>(runtime, router, uploads.path());
+        router->add({"GET"}, "/count", [this](http::HttpRequest&) {
+            ++counted;
+            return http::HttpResponse::text(200, "counted");
+        });
+        router->add({"POST"}, "/large", [this](http::HttpRequest& req) {
+            auto inside = ++large_inside;
+            for (auto seen = most_inside.load(); inside > seen && !most_inside.compare_exchange_weak(seen, inside);) {
+            }
+            // Held long enough for the others to pile up behind the gate.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            --large_inside;
+            return http::HttpResponse::text(200, std::to_string(req.body.size()));
+        });
+        server = std::make_unique<HttpServer>(runtime, router, uploads.path(), timeouts());
         auto bound = server->bind("127.0.0.1", 0);
         ASSERT_TRUE(bound);
         port = *bound;
@@ -39,6 +57,7 @@ protected:
         server->shutdown([&] { drained.set_value(); });
         drained.get_future().wait();
     }
+    virtual ConnectionTimeouts timeouts() const { return {}; }
     http::HttpResponse describe(http::HttpRequest& req) {
         std::string kind = req.body_error == http::BodyError::TooLarge ? "too-large"
                            : req.body_file                              ? "file"
@@ -64,7 +83,17 @@ protected:
     std::unique_ptr<HttpServer> server;
     std::uint16_t port = 0;
     fs::path seen_file;
+    std::atomic<int> counted{0};
+    std::atomic<int> large_inside{0};
+    std::atomic<int> most_inside{0};
 };
+
+// Status lines in what the server sent.
+int answers_in(const std::string& bytes) {
+    int n = 0;
+    for (auto at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) ++n;
+    return n;
+}
 
 TEST_F(InProcessServer, LimitsComeFromTheRouteAndLargeBodiesGoToDisk) {
     struct Case {
@@ -121,6 +150,109 @@ TEST_F(InProcessServer, FileBodiesAreSentInPiecesAndAShortFileClosesTheConnectio
     auto short_file = test::get(port, "/file?699990&100");
     EXPECT_NE(short_file.body.size(), 100u);
     EXPECT_EQ(test::get(port, "/hello").body, "hello");
+}
+
+}  // namespace
+}  // namespace orvane::host::net
+
+namespace orvane::host::net {
+namespace {
+
+// Every case ends its body with a second request: were the body's length misread, that request
+// would be answered too.
+TEST_F(InProcessServer, FramingThatCannotBeTrustedIsAnsweredOnceAndTheConnectionClosed) {
+    struct Case {
+        std::string name;
+        std::string framing;
+        std::string body;
+        std::string status;
+    };
+    const std::string chunked_body = "5\r\nhello\r\n0\r\n\r\n";
+    const Case cases[] = {
+        {"unknown coding", "Transfer-Encoding: xchunked\r\n", chunked_body, "400"},
+        {"chunked not last", "Transfer-Encoding: chunked, gzip\r\n", chunked_body, "400"},
+        {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", chunked_body, "400"},
+        {"chunked with a parameter", "Transfer-Encoding: chunked;q=1\r\n", chunked_body, "400"},
+        {"empty coding list", "Transfer-Encoding: ,\r\n", chunked_body, "400"},
+        {"length beside chunked", "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n", chunked_body, "400"},
+        {"coding not decoded", "Transfer-Encoding: gzip, chunked\r\n", chunked_body, "501"},
+        {"chunk size overflows", "Transfer-Encoding: chunked\r\n", "fffffffffffffffffffff\r\nhello\r\n0\r\n\r\n", "400"},
+        {"chunk size not hex", "Transfer-Encoding: chunked\r\n", "zz\r\nhello\r\n0\r\n\r\n", "400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawSocket raw(port);
+        ASSERT_TRUE(raw.connected());
+        raw.send("POST /small HTTP/1.1\r\nHost: hall\r\n" + c.framing + "\r\n" + c.body +
+                 "GET /count HTTP/1.1\r\nHost: hall\r\n\r\n");
+        bool closed = false;
+        auto reply = raw.read_until_closed(std::chrono::seconds(10), &closed);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status)) << reply;
+        EXPECT_EQ(answers_in(reply), 1) << reply;
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_EQ(counted, 0);
+}
+
+TEST_F(InProcessServer, ChunkedBodiesAndRequestsWithoutHostAreServed) {
+    test::RawSocket chunked(port);
+    chunked.send("POST /small HTTP/1.1\r\nHost: hall\r\nTransfer-Encoding: Chunked\r\n\r\n"
+                 "5\r\nhello\r\n0\r\n\r\nGET /count HTTP/1.1\r\nHost: hall\r\nConnection: close\r\n\r\n");
+    auto both = chunked.read_until_closed(std::chrono::seconds(10));
+    EXPECT_NE(both.find("memory 5"), std::string::npos) << both;
+    EXPECT_NE(both.find("counted"), std::string::npos) << both;
+
+    test::RawSocket hostless(port);
+    hostless.send("GET /hello HTTP/1.1\r\nConnection: close\r\n\r\n");
+    auto reply = hostless.read_until_closed(std::chrono::seconds(10));
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+}
+
+TEST_F(InProcessServer, LargeBodiesAreHandledAFewAtATime) {
+    constexpr int kSenders = 6;
+    std::vector<std::future<test::Reply>> replies;
+    for (int i = 0; i < kSenders; ++i)
+        replies.push_back(std::async(std::launch::async, [this] {
+            return test::request(port, test::Call{"POST", "/large", {}, std::string(kLargeInputBytes + 1, 'a')});
+        }));
+    for (auto& r : replies) {
+        auto reply = r.get();
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_EQ(reply.body, std::to_string(kLargeInputBytes + 1));
+    }
+    EXPECT_GE(most_inside, 1);
+    EXPECT_LE(most_inside, static_cast<int>(kLargeInputsAtOnce));
+}
+
+class ShortHeaderLimit : public InProcessServer {
+protected:
+    ConnectionTimeouts timeouts() const override {
+        return {std::chrono::seconds(20), std::chrono::milliseconds(400)};
+    }
+};
+
+TEST_F(ShortHeaderLimit, HeadersSentSlowlyAreCutOffWhileAnIdleConnectionWaits) {
+    const std::string request = "GET /hello HTTP/1.1\r\nHost: hall\r\n\r\n";
+    test::RawSocket silent(port), keep_alive(port), drip(port);
+    keep_alive.send(request);
+    ASSERT_NE(keep_alive.read_until("hello", std::chrono::seconds(10)).find("hello"), std::string::npos);
+
+    // One byte every 50 ms keeps each read short, but the headers never complete in time.
+    auto started = std::chrono::steady_clock::now();
+    bool drip_closed = false;
+    for (char c : std::string("GET /hello HTTP/1.1\r\nHost: hall\r\nX-Slow: " + std::string(200, 'z'))) {
+        if (!drip.send(std::string(1, c))) break;
+        if (!drip.read_until_closed(std::chrono::milliseconds(50), &drip_closed).empty() || drip_closed) break;
+    }
+    if (!drip_closed) drip.read_until_closed(std::chrono::seconds(5), &drip_closed);
+    EXPECT_TRUE(drip_closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    // Connections that have not begun a request keep the idle limit.
+    for (auto* idle : {&silent, &keep_alive}) {
+        ASSERT_TRUE(idle->send(request));
+        EXPECT_NE(idle->read_until("hello", std::chrono::seconds(10)).find("hello"), std::string::npos);
+    }
 }
 
 }  // namespace

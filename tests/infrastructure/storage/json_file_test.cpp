@@ -104,6 +104,17 @@ TEST_F(WriteJson, PrivateModeAppliesToTheFileAndItsKeptCopy) {
     EXPECT_EQ(test::permission_bits(damaged_copy_path(target)), 0600u);
 }
 
+TEST_F(WriteJson, ALeftoverTemporaryIsReplacedWithThisWritesMode) {
+    // What a writer killed between writing and renaming leaves behind.
+    auto temp = fs::fixed_temp_path(target);
+    write_file(temp, "half a file");
+    ::chmod(temp.c_str(), 0644);
+    ASSERT_TRUE(write_json(target, json{{"token", "secret"}}, {fs::kPrivateFileMode, {}}));
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{target.filename().string()});
+    EXPECT_EQ(test::permission_bits(target), 0600u);
+    EXPECT_EQ(read_json(target), (json{{"token", "secret"}}));
+}
+
 TEST_F(WriteJson, ConcurrentWritersOfDifferentFilesDoNotDisturbEachOther) {
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i)
@@ -117,6 +128,8 @@ TEST_F(WriteJson, ConcurrentWritersOfDifferentFilesDoNotDisturbEachOther) {
 
 TEST(ReadJson, AnythingButOneCleanValueReadsAsAbsent) {
     TempDir dir;
+    // The server's own files get room for the levels they wrap around accepted input.
+    constexpr std::size_t json_text_depth = infra::json::kMaxStoredJsonDepth;
     struct Case {
         std::string text;
         bool readable;
@@ -128,6 +141,9 @@ TEST(ReadJson, AnythingButOneCleanValueReadsAsAbsent) {
         {"\xEF\xBB\xBF{}", false},
         {"{\"a\": 1, \"a\": 2}", false},
         {"{\"s\": \"\xFF\"}", false},
+        {std::string(json_text_depth, '[') + std::string(json_text_depth, ']'), true},
+        {std::string(json_text_depth + 1, '[') + std::string(json_text_depth + 1, ']'), false},
+        {std::string(100'000, '[') + std::string(100'000, ']'), false},
         {"", false},
     };
     auto path = dir / "f.json";

@@ -244,5 +244,20 @@ TEST_F(StorageFiles, WipeRemovesTheFilesAndNothingElse) {
     EXPECT_TRUE(left.contains(kDatabaseFile));
 }
 
+TEST(StorageOpen, RemovesTheFilesTemporariesLeftUnderRandomNamesOnly) {
+    TempDir dir;
+    const std::vector<std::string> stale = {"settings.json.c78c646a.tmp", "devices.json.0badf00d.tmp",
+                                            "live_state.json.12345678.tmp", "tracks.json.bad.abcdef01.tmp"};
+    const std::vector<std::string> kept = {"settings.json.tmp", "notes.json.c78c646a.tmp",
+                                           "settings.json.C78C646A.tmp", "settings.json.c78c646.tmp",
+                                           "devices.json.0badf00d.tmp.keep"};
+    for (const auto& name : stale) write_file(dir / name, "{}");
+    for (const auto& name : kept) write_file(dir / name, "{}");
+    ASSERT_TRUE(Storage::open(dir.path()));
+    auto left = entries(dir.path());
+    for (const auto& name : stale) EXPECT_FALSE(left.contains(name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(left.contains(name)) << name;
+}
+
 }  // namespace
 }  // namespace orvane::infra::storage
