@@ -24,39 +24,7 @@ namespace {
 constexpr std::size_t kVideoBytes = 256u << 20;
 constexpr int kScreens = 5;
 
-using bench::status_kib;
-
-// The peak resident size of one phase: the kernel's high-water mark, reset before it starts.
-class PeakMemory {
-public:
-    explicit PeakMemory(pid_t pid) : pid_(pid) {
-        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        start_ = status_kib(pid, "VmRSS");
-    }
-    // The rise of the peak since the start, in MiB.
-    double growth_mib() const { return (status_kib(pid_, "VmHWM") - start_) / 1024.0; }
-    long start_kib() const { return start_; }
-
-private:
-    pid_t pid_;
-    long start_;
-};
-
-bhttp::response<bhttp::string_body> upload(std::uint16_t port, const std::string& body) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect({asio::ip::make_address("127.0.0.1"), port});
-    bhttp::request<bhttp::string_body> req{bhttp::verb::post, "/api/v1/assets/backgrounds/upload", 11};
-    req.set(bhttp::field::host, "127.0.0.1");
-    req.set(bhttp::field::content_type, test::kFormContentType);
-    req.body() = body;
-    req.prepare_payload();
-    bhttp::write(stream, req);
-    beast::flat_buffer buffer;
-    bhttp::response<bhttp::string_body> res;
-    bhttp::read(stream, buffer, res);
-    return res;
-}
+using bench::PeakMemory;
 
 // Reads the whole body in small pieces and keeps only their count.
 std::size_t fetch(std::uint16_t port, const std::string& target) {
@@ -102,7 +70,7 @@ int main() {
     {
         PeakMemory peak(server.pid());
         auto t = bench::Clock::now();
-        auto res = upload(port, body);
+        auto res = bench::post_form(port, "/api/v1/assets/backgrounds/upload", body);
         double ms = bench::ms_since(t);
         std::printf("upload of %.0f MiB: %u after %.0f ms\n", file_mib, res.result_int(), ms);
         if (res.result_int() != 201) {

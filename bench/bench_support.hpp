@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/form_body.hpp"
 #include "support/server_process.hpp"
 
 namespace orvane::bench {
@@ -53,6 +54,42 @@ inline long status_kib(pid_t pid, const std::string& field) {
 }
 
 inline long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
+
+// One multipart form posted on a fresh connection; the whole answer.
+inline boost::beast::http::response<boost::beast::http::string_body> post_form(std::uint16_t port,
+                                                                              const std::string& target,
+                                                                              const std::string& body) {
+    namespace http = boost::beast::http;
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    http::request<http::string_body> req{http::verb::post, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::content_type, test::kFormContentType);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return res;
+}
+
+// The peak resident size of one phase: the kernel's high-water mark, reset before it starts.
+class PeakMemory {
+public:
+    explicit PeakMemory(pid_t pid) : pid_(pid) {
+        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+        start_ = status_kib(pid, "VmRSS");
+    }
+    // The rise of the peak since the start, in MiB.
+    double growth_mib() const { return (status_kib(pid_, "VmHWM") - start_) / 1024.0; }
+    long start_kib() const { return start_; }
+
+private:
+    pid_t pid_;
+    long start_;
+};
 
 // One connection kept open for many requests.
 class KeepAliveClient {

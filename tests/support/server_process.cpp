@@ -73,7 +73,11 @@ bool ServerProcess::start(std::chrono::milliseconds timeout) {
     envp.push_back(nullptr);
     std::string server = binary_.string();
     std::vector<std::string> args;
-    if (!nofile_.empty()) args = {"/usr/bin/prlimit", "--nofile=" + nofile_, "--"};
+    if (!limits_.empty()) {
+        args = {"/usr/bin/prlimit"};
+        args.insert(args.end(), limits_.begin(), limits_.end());
+        args.push_back("--");
+    }
     args.push_back(server);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::test {
 
@@ -30,7 +31,11 @@ public:
     ~ServerProcess();
 
     // Before start: run under `prlimit --nofile=soft:hard`, as a hall computer may.
-    void limit_open_files(unsigned soft, unsigned hard) { nofile_ = std::to_string(soft) + ":" + std::to_string(hard); }
+    void limit_open_files(unsigned soft, unsigned hard) {
+        limits_.push_back("--nofile=" + std::to_string(soft) + ":" + std::to_string(hard));
+    }
+    // Before start: run under `prlimit --fsize=bytes`, so a write past it fails as on a full disk.
+    void limit_file_size(std::uint64_t bytes) { limits_.push_back("--fsize=" + std::to_string(bytes)); }
     // Before start: another build of the server (the benchmarks compare two).
     void use_binary(std::filesystem::path binary) { binary_ = std::move(binary); }
 
@@ -50,7 +55,7 @@ private:
     std::filesystem::path data_dir_;
     std::filesystem::path out_path_;
     std::map<std::string, std::string> env_;
-    std::string nofile_;
+    std::vector<std::string> limits_;  // prlimit options
     std::filesystem::path binary_ = ORVANE_BINARY;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "domain/scripture/builtin.hpp"
+#include "domain/shared/text.hpp"
 #include "domain/shared/module_file.hpp"
 
 namespace orvane::app::scripture {
@@ -100,6 +101,71 @@ std::vector<ds::Verse> ScriptureService::search(const std::string& query) const 
                            hit.verse});
     }
     return out;
+}
+
+namespace {
+
+ScriptureError error_of(ScriptureError::Kind kind, std::string payload = {}) { return {kind, std::move(payload)}; }
+
+}  // namespace
+
+Expected<ds::Translation, ScriptureError> ScriptureService::install_database(const domain::ModuleCode& code,
+                                                                            std::string_view database,
+                                                                            bool overwrite) const {
+    using Kind = ScriptureError::Kind;
+    auto installed = ports_.store->install(code, database, overwrite, true);
+    if (!installed) {
+        const auto& e = installed.error();
+        switch (e.kind) {
+            case domain::ModuleInstallError::Kind::AlreadyInstalled: return fail(error_of(Kind::ModuleExists, code.text()));
+            case domain::ModuleInstallError::Kind::Invalid: return fail(error_of(Kind::InvalidModule, e.message));
+            case domain::ModuleInstallError::Kind::Io: break;
+        }
+        return fail(error_of(Kind::StorageFailed, e.message));
+    }
+    ports_.revision->bump();
+    return std::move(*installed);
+}
+
+Expected<ds::Translation, ScriptureError> ScriptureService::install_upload(const UploadedModule& upload) const {
+    using Kind = ScriptureError::Kind;
+    if (upload.bytes.empty()) return fail(error_of(Kind::EmptyFile));
+    if (upload.bytes.size() > kMaxUploadedModuleBytes) return fail(error_of(Kind::TooLarge));
+    std::string extracted;
+    std::string_view database = upload.bytes;
+    if (domain::is_zip_header(upload.bytes)) {
+        auto found = ports_.archive->extract_database(upload.bytes);
+        if (!found) return fail(error_of(Kind::InvalidArchive, found.error()));
+        extracted = std::move(*found);
+        database = extracted;
+    }
+    if (!domain::is_sqlite_header(database)) return fail(error_of(Kind::NotASqliteModule));
+    std::string name;
+    if (upload.code && !domain::is_blank(*upload.code)) name = *upload.code;
+    else if (upload.file_name) name = *upload.file_name;
+    auto parsed = domain::ModuleCode::stem(domain::module_stem_from_file_name(name));
+    if (auto* refused = std::get_if<std::string>(&parsed)) return fail(error_of(Kind::InvalidModuleCode, *refused));
+    return install_database(std::get<domain::ModuleCode>(parsed), database, upload.overwrite);
+}
+
+Expected<ds::Translation, ScriptureError> ScriptureService::install_downloaded(const domain::ModuleCode& code,
+                                                                              std::string_view bytes) const {
+    auto found = ports_.archive->extract_database(bytes);
+    if (!found) return fail(error_of(ScriptureError::Kind::InvalidArchive, found.error()));
+    return install_database(code, *found, true);
+}
+
+Expected<std::string, ScriptureError> ScriptureService::remove_module(const std::string& text) const {
+    using Kind = ScriptureError::Kind;
+    auto code = parse_code(text);
+    if (code.index() == 1) return fail(error_of(Kind::InvalidModuleCode, std::get<1>(code)));
+    const auto& parsed = std::get<0>(code);
+    auto path = ports_.store->locate(parsed);
+    if (!path) return fail(error_of(Kind::ModuleNotFound, parsed));
+    if (auto failed = ports_.store->remove(*path))
+        return fail(error_of(Kind::StorageFailed, "Не удалось удалить модуль: " + *failed));
+    ports_.revision->bump();
+    return parsed;
 }
 
 }  // namespace orvane::app::scripture

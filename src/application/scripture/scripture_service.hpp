@@ -28,6 +28,17 @@ struct ScripturePorts {
     std::shared_ptr<ContentRevision> revision;
 };
 
+// An uploaded module file as the upload form gave it.
+struct UploadedModule {
+    std::string bytes;
+    std::optional<std::string> file_name;
+    std::optional<std::string> code;  // as typed; used when not blank
+    bool overwrite = false;
+};
+
+// The largest module accepted, uploaded or extracted.
+inline constexpr std::size_t kMaxUploadedModuleBytes = 314'572'800;
+
 // Hits per installed translation in a search.
 inline constexpr std::int64_t kSearchLimitPerTranslation = 10;
 
@@ -53,7 +64,19 @@ public:
     // At most ten hits per installed translation, in translation order; never fails.
     std::vector<domain::scripture::Verse> search(const std::string& query) const;
 
+
+    // A plain module or a ZIP holding one, under the typed code or the file name's stem.
+    Expected<domain::scripture::Translation, ScriptureError> install_upload(const UploadedModule& upload) const;
+    // A registry download, always read as a ZIP archive; replaces an installed module.
+    Expected<domain::scripture::Translation, ScriptureError> install_downloaded(const domain::ModuleCode& code,
+                                                                              std::string_view bytes) const;
+    // The validated code of the removed module.
+    Expected<std::string, ScriptureError> remove_module(const std::string& code) const;
+
 private:
+    Expected<domain::scripture::Translation, ScriptureError> install_database(const domain::ModuleCode& code,
+                                                                            std::string_view database,
+                                                                            bool overwrite) const;
     std::vector<domain::scripture::Verse> chapter_verses(const std::string& code, std::uint32_t book_number,
                                                          std::uint32_t chapter, const std::string& book_code) const;
 

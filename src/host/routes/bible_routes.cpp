@@ -54,12 +54,8 @@ HttpResponse result_answer(const std::optional<app::Expected<std::vector<T>, E>>
     return array_answer(result->value(), record);
 }
 
-// Path segments arrive raw; "+" stays literal in a path.
 std::variant<std::string, HttpResponse> translation_param(const HttpRequest& request) {
-    auto it = request.params.find("translation");
-    auto decoded = it == request.params.end() ? std::nullopt : http::percent_decode(it->second);
-    if (!decoded) return HttpResponse::text(400, "Invalid URL: path segment is not valid UTF-8");
-    return std::move(*decoded);
+    return path_param(request, "translation");
 }
 
 // The optional 32-bit chapter of a query, or the refusal.
@@ -199,6 +195,7 @@ http::Router bible_router(BibleRouteDeps deps) {
     router.add({"POST"}, "/api/v1/bible/verse-slides", [deps](HttpRequest& r) { return post_verse_slides(deps, r); });
     router.add({"GET"}, "/api/v1/bible/:translation/books", [deps](HttpRequest& r) { return get_books(deps, r); });
     router.add({"GET"}, "/api/v1/bible/:translation/verses", [deps](HttpRequest& r) { return get_verses(deps, r); });
+    add_module_routes(router, deps.scripture);
     return router;
 }
 

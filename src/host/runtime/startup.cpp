@@ -14,7 +14,9 @@
 #include "host/ws/ws_endpoint.hpp"
 #include "host/runtime/port.hpp"
 #include "host/runtime/startup_log.hpp"
+#include "infrastructure/modules/seed.hpp"
 #include "infrastructure/platform/process_resources.hpp"
+#include "infrastructure/storage/data_dirs.hpp"
 
 namespace orvane::host::runtime {
 
@@ -88,6 +90,8 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
 int run_process() {
     // Every screen, tablet and upload holds a descriptor: use all the system allows.
     infra::platform::raise_open_file_limit();
+    // A write past a file-size limit must fail as that write, like a full disk, not end the server.
+    std::signal(SIGXFSZ, SIG_IGN);
     infra::platform::tune_allocator();
     std::optional<net::Runtime> rt;
     try {
@@ -99,6 +103,8 @@ int run_process() {
     auto data_dir = choose_data_dir();
     StartupLog log(data_dir);
     log.info(" 📂 Папка данных: " + data_dir.string());
+    auto seeded = infra::modules::seed_modules(infra::storage::seed_dir(), data_dir);
+    if (seeded.added + seeded.existing > 0) log.info(" 📦 " + seeded.log_line(data_dir));
 
     auto result = serve(*rt, data_dir, log);
     int status = kExitFailure;

@@ -12,6 +12,7 @@
 #include "infrastructure/fs/install_file.hpp"
 #include "infrastructure/fs/utf8.hpp"
 #include "infrastructure/scripture/sqlite_scripture_source.hpp"
+#include "infrastructure/scripture/zip_module_archive.hpp"
 
 namespace orvane::infra::scripture {
 
@@ -42,6 +43,12 @@ bool is_sqlite_side_file(std::string_view name) {
     for (auto s : kSuffixes)
         if (ends_with_nocase(name, s)) return true;
     return false;
+}
+
+// Removes what SQLite left beside a module file; a stale write-ahead log beside a replaced
+// module would be replayed into the new one.
+void remove_side_files(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
 }
 
 bool entry_exists(const stdfs::path& path) {
@@ -97,6 +104,7 @@ app::Expected<Translation, domain::ModuleInstallError> FileModuleStore::install(
                                                                                  std::string_view bytes,
                                                                                  bool overwrite, bool validate) {
     auto dir = modules_dir_();
+    std::lock_guard changing(changes_);
     auto installed = fs::install_file(dir, code.file_name(), bytes, overwrite,
                                       [validate](const stdfs::path& temp) -> app::Expected<app::Done, std::string> {
                                           if (!validate) return app::Done{};
@@ -104,14 +112,17 @@ app::Expected<Translation, domain::ModuleInstallError> FileModuleStore::install(
                                       });
     if (!installed) return app::fail(installed.error());
     auto target = dir / code.file_name();
+    if (*installed) remove_side_files(target.native());
     auto info = read_module_info(target);
     return Translation::from_module(code.text(), info.description, info.language, info.has_apocrypha,
                                     path_text(target));
 }
 
 std::optional<std::string> FileModuleStore::remove(const std::string& path) {
-    if (::unlink(path.c_str()) == 0) return std::nullopt;
-    return std::error_code(errno, std::generic_category()).message();
+    std::lock_guard changing(changes_);
+    if (::unlink(path.c_str()) != 0) return std::error_code(errno, std::generic_category()).message();
+    remove_side_files(path);
+    return std::nullopt;
 }
 
 std::shared_ptr<app::scripture::ScriptureService> build_service_at(DirectoryProvider modules_dir,
@@ -119,7 +130,7 @@ std::shared_ptr<app::scripture::ScriptureService> build_service_at(DirectoryProv
     app::scripture::ScripturePorts ports;
     ports.store = std::make_shared<FileModuleStore>(std::move(modules_dir));
     ports.source = std::make_shared<SqliteScriptureSource>();
-    // The archive reader arrives with module uploads; nothing reads archives before.
+    ports.archive = std::make_shared<ZipModuleArchive>();
     ports.revision = std::move(revision);
     return std::make_shared<app::scripture::ScriptureService>(std::move(ports));
 }

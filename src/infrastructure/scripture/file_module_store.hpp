@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
 
 private:
     DirectoryProvider modules_dir_;
+    // Installs and removals one at a time, so two installs of one code never mix and a removal
+    // never meets a file being put in place.
+    std::mutex changes_;
 };
 
 // The service over the module folder the provider gives at each call.

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "infrastructure/temp_dir.hpp"
 #include "support/bible_files.hpp"
@@ -134,6 +138,57 @@ TEST_F(FileModuleStoreTest, RemoveDeletesOrSaysWhy) {
     EXPECT_EQ(store.remove(path.string()), std::nullopt);
     EXPECT_FALSE(stdfs::exists(path));
     EXPECT_EQ(store.remove(path.string()), "No such file or directory");
+}
+
+TEST_F(FileModuleStoreTest, RemovalAndReplacementTakeSqliteSideFilesAlong) {
+    auto old_bytes = test::read_file(add("old.sqlite", "INSERT INTO info VALUES ('description', 'Old');"));
+    auto new_bytes = test::read_file(add("new.sqlite", "INSERT INTO info VALUES ('description', 'New');"));
+    ASSERT_TRUE(store.install(code("KJV"), old_bytes, false, true));
+    auto module = folder() / "KJV.SQLite3";
+    auto side = [&] {
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) test::write_file(module.string() + suffix, "stale");
+    };
+    side();
+    auto replaced = store.install(code("KJV"), new_bytes, true, true);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->name, "New");
+    EXPECT_EQ(test::entries(folder()), (std::set<std::string>{"KJV.SQLite3", "new.sqlite", "old.sqlite"}));
+    side();
+    EXPECT_EQ(store.remove(module.string()), std::nullopt);
+    EXPECT_EQ(test::entries(folder()), (std::set<std::string>{"new.sqlite", "old.sqlite"}));
+    EXPECT_EQ(store.locate("KJV"), std::nullopt);
+}
+
+// Readers during overwrites must always find a whole module; concurrent installs of one code
+// must end with one of the modules whole and no temporary left.
+TEST_F(FileModuleStoreTest, ConcurrentOverwritesNeverShowAMissingOrMixedModule) {
+    std::vector<std::string> versions;
+    for (int i = 0; i < 4; ++i) {
+        std::string rows = "INSERT INTO info VALUES ('description', 'v" + std::to_string(i) + "');";
+        for (int v = 0; v < 200 * (i + 1); ++v)
+            rows += "INSERT INTO verses VALUES (500, 1, " + std::to_string(v) + ", 'text " + std::to_string(i) + "');";
+        versions.push_back(test::read_file(add("v" + std::to_string(i) + ".sqlite", rows)));
+    }
+    ASSERT_TRUE(store.install(code("KJV"), versions[0], false, true));
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (!store.locate("KJV")) ++missing;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < 5; ++round) EXPECT_TRUE(store.install(code("KJV"), versions[w], true, true));
+        });
+    for (auto& t : writers) t.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(missing, 0);
+    auto final_bytes = test::read_file(folder() / "KJV.SQLite3");
+    EXPECT_NE(std::find(versions.begin(), versions.end(), final_bytes), versions.end());
+    EXPECT_EQ(test::entries(folder()).size(), 5u);  // KJV.SQLite3 and the four sources, no temporary
 }
 
 }  // namespace
