@@ -76,6 +76,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    ctx->install_slots = std::make_shared<app::InstallSlots>();
     ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
@@ -147,7 +148,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::songs_router({ctx->songbook, ctx->live}));
-    app->merge(routes::bible_router({ctx->scripture, ctx->live}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live, ctx->install_slots}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
     app->merge(routes::server_runtime_routes(

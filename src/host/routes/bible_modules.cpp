@@ -105,7 +105,11 @@ std::variant<UploadForm, HttpResponse> read_upload_form(http::MultipartForm& for
     }
 }
 
-HttpResponse upload_module(const app::scripture::ScriptureService& scripture, HttpRequest& request) {
+HttpResponse upload_module(const app::scripture::ScriptureService& scripture, app::InstallSlots& slots,
+                           HttpRequest& request) {
+    // Taken before the field is copied, so at most that many modules are held in memory; the
+    // others wait with their bodies on disk.
+    auto slot = slots.enter();
     auto opened = http::MultipartForm::open(request);
     if (auto* refused = std::get_if<std::string>(&opened)) return HttpResponse::text(400, *refused);
     auto read = read_upload_form(std::get<http::MultipartForm>(opened));
@@ -139,10 +143,11 @@ HttpResponse delete_module(const app::scripture::ScriptureService& scripture, Ht
 
 }  // namespace
 
-void add_module_routes(http::Router& router, std::shared_ptr<app::scripture::ScriptureService> scripture) {
+void add_module_routes(http::Router& router, std::shared_ptr<app::scripture::ScriptureService> scripture,
+                       std::shared_ptr<app::InstallSlots> slots) {
     router.add(
         {"POST"}, "/api/v1/bible/modules/upload",
-        [scripture](HttpRequest& r) { return upload_module(*scripture, r); }, kModuleUploadBodyLimit);
+        [scripture, slots](HttpRequest& r) { return upload_module(*scripture, *slots, r); }, kModuleUploadBodyLimit);
     router.add({"DELETE"}, "/api/v1/bible/modules/:code",
                [scripture](HttpRequest& r) { return delete_module(*scripture, r); });
 }

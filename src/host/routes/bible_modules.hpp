@@ -7,6 +7,7 @@
 
 #include "application/scripture/scripture_error.hpp"
 #include "application/scripture/scripture_service.hpp"
+#include "application/shared/install_slots.hpp"
 #include "host/http/router.hpp"
 #include "host/http/http_types.hpp"
 
@@ -21,6 +22,8 @@ std::variant<std::string, http::HttpResponse> path_param(const http::HttpRequest
 http::HttpResponse installed_response(const domain::scripture::Translation& translation);
 
 // POST /api/v1/bible/modules/upload and DELETE /api/v1/bible/modules/:code.
-void add_module_routes(http::Router& router, std::shared_ptr<app::scripture::ScriptureService> scripture);
+// Uploads wait for one of the shared install slots before the module is read into memory.
+void add_module_routes(http::Router& router, std::shared_ptr<app::scripture::ScriptureService> scripture,
+                       std::shared_ptr<app::InstallSlots> slots);
 
 }  // namespace orvane::host::routes

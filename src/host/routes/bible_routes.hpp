@@ -10,6 +10,7 @@
 
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/scripture/scripture_service.hpp"
+#include "application/shared/install_slots.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
 
@@ -18,6 +19,7 @@ namespace orvane::host::routes {
 struct BibleRouteDeps {
     std::shared_ptr<app::scripture::ScriptureService> scripture;
     std::shared_ptr<app::broadcast::BroadcastService> live;
+    std::shared_ptr<app::InstallSlots> install_slots;
 };
 
 http::Router bible_router(BibleRouteDeps deps);

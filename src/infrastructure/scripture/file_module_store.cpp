@@ -104,7 +104,7 @@ app::Expected<Translation, domain::ModuleInstallError> FileModuleStore::install(
                                                                                  std::string_view bytes,
                                                                                  bool overwrite, bool validate) {
     auto dir = modules_dir_();
-    std::lock_guard changing(changes_);
+    auto held = locks_.lock(dir / code.file_name());
     auto installed = fs::install_file(dir, code.file_name(), bytes, overwrite,
                                       [validate](const stdfs::path& temp) -> app::Expected<app::Done, std::string> {
                                           if (!validate) return app::Done{};
@@ -119,7 +119,7 @@ app::Expected<Translation, domain::ModuleInstallError> FileModuleStore::install(
 }
 
 std::optional<std::string> FileModuleStore::remove(const std::string& path) {
-    std::lock_guard changing(changes_);
+    auto held = locks_.lock(path);
     if (::unlink(path.c_str()) != 0) return std::error_code(errno, std::generic_category()).message();
     remove_side_files(path);
     return std::nullopt;

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "application/scripture/ports.hpp"
 #include "application/scripture/scripture_service.hpp"
 #include "application/shared/content_revision.hpp"
+#include "infrastructure/fs/path_locks.hpp"
 
 namespace orvane::infra::scripture {
 
@@ -34,15 +34,18 @@ public:
     // (less ".bbl") equals the code ignoring ASCII case. SQLite's own "-wal", "-shm" and
     // "-journal" files beside a module are never an answer.
     std::optional<std::string> locate(const std::string& code) override;
+    // Through a unique temporary renamed over "{code}.SQLite3" (or beside none, without
+    // overwrite), so readers see the old module or the new one, never none.
     app::Expected<domain::scripture::Translation, domain::ModuleInstallError> install(
         const domain::ModuleCode& code, std::string_view bytes, bool overwrite, bool validate) override;
+    // Deletes the file and what SQLite kept beside it ("-wal", "-shm", "-journal").
     std::optional<std::string> remove(const std::string& path) override;
 
 private:
     DirectoryProvider modules_dir_;
-    // Installs and removals one at a time, so two installs of one code never mix and a removal
-    // never meets a file being put in place.
-    std::mutex changes_;
+    // Held by installs and removals of a module file, so two installs of one code never mix and
+    // a removal never meets a file being put in place.
+    fs::PathLocks locks_;
 };
 
 // The service over the module folder the provider gives at each call.
