@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "domain/shared/text.hpp"
+#include "infrastructure/archive/zip_writer.hpp"
 
 namespace orvane::infra::scripture {
 
@@ -98,14 +98,7 @@ app::Expected<std::string, std::string> inflate_entry(std::uint16_t method, std:
     } else {
         return app::fail("Unsupported ZIP compression method: " + std::to_string(method));
     }
-    // zlib's crc32 takes 32-bit lengths; the cap keeps the output far below that, but chunk anyway.
-    uLong sum = crc32(0L, Z_NULL, 0);
-    for (std::size_t at = 0; at < out.size();) {
-        auto n = std::min<std::size_t>(out.size() - at, std::numeric_limits<uInt>::max());
-        sum = crc32(sum, reinterpret_cast<const Bytef*>(out.data() + at), static_cast<uInt>(n));
-        at += n;
-    }
-    if (static_cast<std::uint32_t>(sum) != crc) return app::fail(std::string("ZIP entry CRC-32 mismatch"));
+    if (infra::archive::crc32_of(out) != crc) return app::fail(std::string("ZIP entry CRC-32 mismatch"));
     return out;
 }
 

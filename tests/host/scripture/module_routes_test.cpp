@@ -3,6 +3,7 @@
 // reading routes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -172,10 +173,25 @@ TEST_F(ModuleRoutesTest, BodyOverTheLimitIsAnInvalidForm) {
     auto declared = raw.read_until("}", std::chrono::seconds(10));
     EXPECT_TRUE(declared.starts_with("HTTP/1.1 400")) << declared;
     EXPECT_NE(declared.find(R"("error":"invalid_multipart")"), std::string::npos) << declared;
-    // Streamed over the limit.
-    auto big = upload({test::file_part("KJV.SQLite3", std::string(335'544'400, 'S'))});
-    EXPECT_EQ(big.status, 400u);
-    EXPECT_EQ(json::parse(big.body, nullptr, false).value("error", ""), "invalid_multipart") << big.body;
+    // Streamed over the limit: chunked, so no length is declared.
+    test::RawSocket streamed(server.port());
+    ASSERT_TRUE(streamed.connected());
+    streamed.send("POST " + kUploadPath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                  "\r\nContent-Type: " + test::kFormContentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const std::string head = "--" + test::kFormBoundary +
+                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"KJV.SQLite3\"\r\n\r\n";
+    const std::string piece(1u << 20, 'S');
+    auto chunk = [](const std::string& bytes) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    };
+    bool sent = streamed.send(chunk(head));
+    for (int i = 0; sent && i < 321; ++i) sent = streamed.send(chunk(piece));
+    if (sent) streamed.send("0\r\n\r\n");
+    auto big = streamed.read_until("}", std::chrono::seconds(30));
+    EXPECT_TRUE(big.starts_with("HTTP/1.1 400")) << big.substr(0, 300);
+    EXPECT_NE(big.find(R"("error":"invalid_multipart")"), std::string::npos) << big.substr(0, 300);
     EXPECT_EQ(installed(), (std::set<std::string>{}));
 }
 
