@@ -233,34 +233,45 @@ std::vector<std::string> split_line_pairs(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> split_balanced_parts(std::string_view text, std::size_t parts) {
-    const auto words = words_of(text);
+namespace {
+
+// A text split into words once, with running character counts, so that chunking can try every
+// number of parts without reading the text again.
+struct Words {
+    std::vector<std::string_view> words;
+    std::vector<std::size_t> length;        // characters of each word
+    std::vector<std::size_t> chars_before;  // characters of words 0..i-1
+
+    explicit Words(std::string_view text) : words(words_of(text)), length(words.size()), chars_before(words.size() + 1) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            length[i] = char_count(words[i]);
+            chars_before[i + 1] = chars_before[i] + length[i];
+        }
+    }
+};
+
+std::vector<std::string> balanced_parts(const Words& w, std::size_t parts) {
+    const auto& words = w.words;
     const std::size_t n = words.size();
     if (n == 0 || parts < 2) return {join(words, 0, n, " ")};
     if (n <= parts) {
         std::vector<std::string> out;
-        for (auto w : words) out.emplace_back(w);
+        for (auto word : words) out.emplace_back(word);
         return out;
-    }
-    // chars_before[i]: characters of words 0..i-1, so the length of any run of words is O(1).
-    std::vector<std::size_t> length(n), chars_before(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        length[i] = char_count(words[i]);
-        chars_before[i + 1] = chars_before[i] + length[i];
     }
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t k = 0; k + 1 < parts; ++k) {
         const std::size_t remaining = parts - k;
-        const std::size_t last = n - remaining + 1;
+        const std::size_t last = n - remaining + 1;  // every later part keeps at least one word
         std::size_t end = start + std::max<std::size_t>((n - start) / remaining, 1);
         if (start < last) {
-            const std::size_t rest = chars_before[n] - chars_before[start] + (n - start - 1);
+            const std::size_t rest = w.chars_before[n] - w.chars_before[start] + (n - start - 1);
             const long target = std::lround(static_cast<double>(rest) / static_cast<double>(remaining));
             long running = 0;
             std::optional<long> best;
             for (std::size_t j = start; j < last; ++j) {
-                running += static_cast<long>(length[j]) + (j > start ? 1 : 0);
+                running += static_cast<long>(w.length[j]) + (j > start ? 1 : 0);
                 // The running length only grows and no bonus beats the sentence mark's, so once
                 // even that cannot win, no later word can.
                 if (best && running - target + kSentenceBonus >= *best) break;
@@ -279,6 +290,12 @@ std::vector<std::string> split_balanced_parts(std::string_view text, std::size_t
     return out;
 }
 
+}  // namespace
+
+std::vector<std::string> split_balanced_parts(std::string_view text, std::size_t parts) {
+    return balanced_parts(Words(text), parts);
+}
+
 std::vector<VerseChunk> split_verse_chunks_adaptive(std::string_view text, const std::optional<std::string>& secondary,
                                                     std::uint32_t width, double min_font_percent,
                                                     std::uint32_t height, const Typography& typography) {
@@ -289,11 +306,12 @@ std::vector<VerseChunk> split_verse_chunks_adaptive(std::string_view text, const
     const std::vector<VerseChunk> whole{{primary, second}};
     if (verse_height_at(primary, second, width, height, 1.0, typography) <= limit) return whole;
     if (verse_height_at(primary, second, width, height, reduced, typography) <= limit) return whole;
-    const std::size_t word_count = words_of(primary).size();
-    for (std::size_t parts = 2; parts <= word_count; ++parts) {
-        auto firsts = split_balanced_parts(primary, parts);
+    const Words first_words(primary);
+    const Words second_words(second ? std::string_view(*second) : std::string_view());
+    for (std::size_t parts = 2; parts <= first_words.words.size(); ++parts) {
+        auto firsts = balanced_parts(first_words, parts);
         std::vector<std::string> seconds;
-        if (second) seconds = split_balanced_parts(*second, parts);
+        if (second) seconds = balanced_parts(second_words, parts);
         std::vector<VerseChunk> chunks;
         bool fits = true;
         for (std::size_t i = 0; i < firsts.size() && fits; ++i) {

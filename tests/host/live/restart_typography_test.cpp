@@ -55,7 +55,7 @@ TEST(RestartTypography, ChunkCountSurvivesARestart) {
         styled = server.chunks(*live);
         ASSERT_GT(styled, by_default) << "the style must matter for this test";
     }
-    EXPECT_EQ(server.files->live_state_text().find("typography"), std::string::npos) << "the file keeps none";
+    EXPECT_FALSE(json::parse(server.files->live_state_text()).contains("typography")) << "the file keeps none";
     auto restarted = server.start();
     EXPECT_EQ(server.chunks(*restarted), styled);
     EXPECT_EQ(restarted->live().typography->font_family, "Arial");

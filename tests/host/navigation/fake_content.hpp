@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "domain/broadcast/slide.hpp"
 #include "host/navigation/navigation_content.hpp"
 
 namespace orvane::test {

@@ -40,7 +40,7 @@ TEST_F(SlideBuildingTest, TwoLineSongSlidesAreExact) {
     EXPECT_EQ(slides[0].payload,
               R"({"background":{"type":"color","value":"#123"},"chordsText":"C G\nAm F","collectionId":"hymns",)"
               R"("id":"song-hymns:1-v1-sub-0","isSongEnd":false,"partId":"v1","partLabel":"L-v1","partType":"verse",)"
-              R"("reference":"№ 5 — L-v1 (1/3)","songId":"hymns:1","subIndex":0,"subTotal":3,"text":"a\nb",)"
+              R"j("reference":"№ 5 — L-v1 (1/3)","songId":"hymns:1","subIndex":0,"subTotal":3,"text":"a\nb",)j"
               R"("title":"Тропарь","translationCode":"PV","type":"songs"})");
     EXPECT_EQ(payload(slides[2])["reference"], "№ 5 — L-v1 (3/3)");
     EXPECT_EQ(payload(slides[2])["text"], "e");
