@@ -73,7 +73,11 @@ protected:
 };
 
 TEST_F(LiveSteppingTest, SongWalkOnTheSocketAndOverHttp) {
-    command("SHOW_SONG", {{"songId", "hymns:7"}, {"partId", "hymns-7-40"}, {"collectionId", "hymns"}, {"live", true}});
+    command("SHOW_SONG", {{"songId", "hymns:7"},
+                          {"partId", "hymns-7-40"},
+                          {"collectionId", "hymns"},
+                          {"live", true},
+                          {"background", {{"type", "image"}, {"value", "/backgrounds/Sunset.jpg"}}}});
     auto shown = state();
     ASSERT_TRUE(shown.is_object());
     EXPECT_EQ(shown["slide"]["id"], "song-hymns:7-hymns-7-40-sub-0");
@@ -83,11 +87,13 @@ TEST_F(LiveSteppingTest, SongWalkOnTheSocketAndOverHttp) {
     EXPECT_EQ(shown["nextSlide"]["id"], "song-hymns:7-hymns-7-40-sub-1") << "every screen sees what comes";
 
     // Line pairs, then the chorus, which remembers the verse it follows, then verse 2.
+    // Each slide stepped to keeps the background of the one before.
     const char* walk[] = {"hymns-7-40/1", "hymns-7-40/2", "hymns-7-41/0", "hymns-7-42/0"};
     for (const char* expected : walk) {
         command("NEXT");
         auto s = state();
         EXPECT_EQ(at(s["slide"]), expected);
+        EXPECT_EQ(s["slide"]["background"]["value"], "/backgrounds/Sunset.jpg") << expected;
     }
     auto end = state(200ms);
     EXPECT_TRUE(end.is_null());

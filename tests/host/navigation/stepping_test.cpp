@@ -154,6 +154,15 @@ TEST_F(VerseSteppingTest, ChunksVersesAndChapterEnds) {
     for (const auto& [name, anchor, d, expected] : cases) EXPECT_EQ(verse_at(anchor, d), expected) << name;
 }
 
+TEST_F(VerseSteppingTest, ChunksAreCutAgainWithTheCurrentTypography) {
+    const auto before = go(verse_anchor(2), Next).value()["subTotal"].get<int>();
+    settings.typography.size_percent = 200;
+    const auto larger = go(verse_anchor(2), Next).value()["subTotal"].get<int>();
+    EXPECT_GT(larger, before);
+    // Stepping on from a chunk made with the old style lands inside the new chunk count.
+    EXPECT_EQ(verse_at(verse_anchor(3, 0, before), Next), "3/1 of " + std::to_string(larger));
+}
+
 TEST_F(VerseSteppingTest, ResultsCarryTheBackgroundAndTranslations) {
     auto next = go(verse_anchor(1), Next).value();
     EXPECT_EQ(next["background"], json({{"type", "image"}, {"value", "/b.jpg"}}));
