@@ -235,31 +235,30 @@ std::vector<std::string> split_line_pairs(std::string_view text) {
 
 namespace {
 
-// A text split into words once, with running character counts, so that chunking can try every
-// number of parts without reading the text again.
+// A text split into words once, with running character counts and break bonuses, so that
+// chunking can try every number of parts without reading the text again.
 struct Words {
     std::vector<std::string_view> words;
     std::vector<std::size_t> length;        // characters of each word
     std::vector<std::size_t> chars_before;  // characters of words 0..i-1
+    std::vector<long> bonus;                // of a break right after each word
 
-    explicit Words(std::string_view text) : words(words_of(text)), length(words.size()), chars_before(words.size() + 1) {
+    explicit Words(std::string_view text)
+        : words(words_of(text)), length(words.size()), chars_before(words.size() + 1), bonus(words.size()) {
         for (std::size_t i = 0; i < words.size(); ++i) {
             length[i] = char_count(words[i]);
             chars_before[i + 1] = chars_before[i] + length[i];
+            bonus[i] = break_bonus(words[i]);
         }
     }
+    std::string part(std::size_t from, std::size_t to) const { return join(words, from, to, " "); }
 };
 
-std::vector<std::string> balanced_parts(const Words& w, std::size_t parts) {
-    const auto& words = w.words;
-    const std::size_t n = words.size();
-    if (n == 0 || parts < 2) return {join(words, 0, n, " ")};
-    if (n <= parts) {
-        std::vector<std::string> out;
-        for (auto word : words) out.emplace_back(word);
-        return out;
-    }
-    std::vector<std::string> out;
+// Where each part ends (exclusive word index), the last one at the word count. Only called with
+// more words than parts and at least two parts.
+std::vector<std::size_t> balanced_ends(const Words& w, std::size_t parts) {
+    const std::size_t n = w.words.size();
+    std::vector<std::size_t> ends;
     std::size_t start = 0;
     for (std::size_t k = 0; k + 1 < parts; ++k) {
         const std::size_t remaining = parts - k;
@@ -275,7 +274,7 @@ std::vector<std::string> balanced_parts(const Words& w, std::size_t parts) {
                 // The running length only grows and no bonus beats the sentence mark's, so once
                 // even that cannot win, no later word can.
                 if (best && running - target + kSentenceBonus >= *best) break;
-                const long cost = std::labs(running - target) + break_bonus(words[j]);
+                const long cost = std::labs(running - target) + w.bonus[j];
                 if (!best || cost < *best) {
                     best = cost;
                     end = j + 1;
@@ -283,17 +282,35 @@ std::vector<std::string> balanced_parts(const Words& w, std::size_t parts) {
             }
         }
         end = std::min(std::max(end, start + 1), last);
-        out.push_back(join(words, start, end, " "));
+        ends.push_back(end);
         start = end;
     }
-    out.push_back(join(words, start, n, " "));
-    return out;
+    ends.push_back(n);
+    return ends;
+}
+
+// The ends of the parts as split_balanced_parts makes them: the whole text when it is empty or
+// one part is asked, a word per part when there are no more words than parts.
+std::vector<std::size_t> part_ends(const Words& w, std::size_t parts) {
+    const std::size_t n = w.words.size();
+    if (n == 0 || parts < 2) return {n};
+    if (n > parts) return balanced_ends(w, parts);
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= n; ++i) ends.push_back(i);
+    return ends;
 }
 
 }  // namespace
 
 std::vector<std::string> split_balanced_parts(std::string_view text, std::size_t parts) {
-    return balanced_parts(Words(text), parts);
+    const Words w(text);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (auto end : part_ends(w, parts)) {
+        out.push_back(w.part(start, end));
+        start = end;
+    }
+    return out;
 }
 
 std::vector<VerseChunk> split_verse_chunks_adaptive(std::string_view text, const std::optional<std::string>& secondary,
@@ -309,14 +326,18 @@ std::vector<VerseChunk> split_verse_chunks_adaptive(std::string_view text, const
     const Words first_words(primary);
     const Words second_words(second ? std::string_view(*second) : std::string_view());
     for (std::size_t parts = 2; parts <= first_words.words.size(); ++parts) {
-        auto firsts = balanced_parts(first_words, parts);
-        std::vector<std::string> seconds;
-        if (second) seconds = balanced_parts(second_words, parts);
+        // Part texts are made one chunk at a time, so a count that fails costs only the chunks
+        // up to its first that does not fit.
+        const auto firsts = part_ends(first_words, parts);
+        std::vector<std::size_t> seconds;
+        if (second) seconds = part_ends(second_words, parts);
         std::vector<VerseChunk> chunks;
         bool fits = true;
         for (std::size_t i = 0; i < firsts.size() && fits; ++i) {
-            VerseChunk chunk{std::move(firsts[i]), std::nullopt};
-            if (second) chunk.secondary_text = i < seconds.size() ? std::move(seconds[i]) : std::string();
+            VerseChunk chunk{first_words.part(i ? firsts[i - 1] : 0, firsts[i]), std::nullopt};
+            if (second)
+                chunk.secondary_text = i < seconds.size() ? second_words.part(i ? seconds[i - 1] : 0, seconds[i])
+                                                          : std::string();
             fits = !trim_unicode(chunk.text).empty() &&
                    verse_height_at(chunk.text, chunk.secondary_text, width, height, reduced, typography) <= limit;
             chunks.push_back(std::move(chunk));
