@@ -16,6 +16,7 @@
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
+#include "host/routes/bible_routes.hpp"
 #include "host/routes/fs_list.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/player_routes.hpp"
@@ -37,6 +38,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/scripture/file_module_store.hpp"
 #include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
@@ -75,6 +77,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
     auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
                                                                           std::make_shared<adapters::NoBibleText>());
 
@@ -148,6 +151,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::songs_router({ctx->songbook, ctx->live}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
     app->merge(routes::server_runtime_routes(
