@@ -136,7 +136,7 @@ TEST_F(ModuleRoutesTest, RefusalsAnswerTheirJsonAndWriteNothing) {
         {"empty file", {test::file_part("KJV.SQLite3", "")}, 400,
          R"({"error":"empty_file","message":"Загруженный файл пуст"})"},
         {"not SQLite", {test::file_part("KJV.SQLite3", "hello")}, 400,
-         R"({"error":"not_a_sqlite_module","message":"Файл не является модулем Библии MyBible (SQLite)"})"},
+         R"j({"error":"not_a_sqlite_module","message":"Файл не является модулем Библии MyBible (SQLite)"})j"},
         {"archive without a Bible", {test::file_part("a.zip", test::ZipBuilder().add("a.txt", "x").build())}, 400,
          R"({"error":"invalid_archive","message":"No primary Bible SQLite database found in archive"})"},
         {"damaged archive entry",

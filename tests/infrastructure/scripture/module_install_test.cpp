@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ModuleInstallTest, UploadsRefusedLeaveNothingAndDoNotBump) {
-    std::string not_bible = test::read_file(test::write_bible_module(source.path(), "x.sqlite", "", false));
+    std::string not_bible = test::read_file(test::write_bible_module(source.path(), "x.sqlite", "CREATE TABLE other (x);", false));
     struct Case {
         const char* what;
         UploadedModule upload;
@@ -75,7 +75,7 @@ TEST_F(ModuleInstallTest, UploadsRefusedLeaveNothingAndDoNotBump) {
         if (c.expected.starts_with(refused(Kind::InvalidModuleCode))) EXPECT_TRUE(got.starts_with(c.expected)) << c.what;
         else EXPECT_EQ(got, c.expected) << c.what;
     }
-    EXPECT_EQ(test::entries(folder()), (std::set<std::string>{}));
+    EXPECT_TRUE(!stdfs::exists(folder()) || test::entries(folder()).empty());
     EXPECT_EQ(revision->count, 0u);
 }
 
