@@ -5,6 +5,7 @@
 
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/scripture_bible_text.hpp"
 #include "host/adapters/recording.hpp"
 #include "host/adapters/restored_live_state.hpp"
 #include "host/adapters/storage_adapters.hpp"
@@ -80,7 +81,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
     ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
     auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
-                                                                          std::make_shared<adapters::NoBibleText>());
+                                                                          std::make_shared<adapters::ScriptureBibleText>(ctx->scripture));
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
