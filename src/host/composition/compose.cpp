@@ -5,6 +5,7 @@
 
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/no_module_archive.hpp"
 #include "host/adapters/recording.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
@@ -32,6 +33,7 @@
 #include "infrastructure/audio/library.hpp"
 #include "infrastructure/broadcast/storage_history_repository.hpp"
 #include "infrastructure/broadcast/storage_live_state_repository.hpp"
+#include "infrastructure/fs/install_file.hpp"
 #include "infrastructure/host/resolved_settings.hpp"
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
@@ -43,6 +45,8 @@ namespace orvane::host::composition {
 namespace {
 // The live service's limit of history entries kept in memory and in the database.
 constexpr std::size_t kHistoryKept = 200;
+// The Bible modules' folder in the data directory; its store arrives with the Bible issues.
+constexpr const char* kBibleModulesFolder = "bible_modules";
 // How often the player's shown position advances while a track plays.
 constexpr std::chrono::milliseconds kPlayerTick{500};
 }
@@ -73,7 +77,11 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
-    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    // What a killed install left behind; nothing installs before the server is composed.
+    for (const char* folder : {infra::songbook::kCollectionsFolder, kBibleModulesFolder})
+        infra::fs::remove_install_leftovers(ctx->data_dir / folder);
+    ctx->install_slots = std::make_shared<app::InstallSlots>();
+    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision, std::make_shared<adapters::NoModuleArchive>());
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -143,7 +151,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     auto rescan_player_tracks = [player] { player.media->rescan(routes::player_media_dir(player)); };
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
-    app->merge(routes::songs_router({ctx->songbook, ctx->live}));
+    app->merge(routes::songs_router({ctx->songbook, ctx->live, ctx->install_slots}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
     app->merge(routes::server_runtime_routes(

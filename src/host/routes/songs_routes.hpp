@@ -1,11 +1,13 @@
 #pragma once
-// The HTTP face of the songbook for reading, under /api/v1/songs: the collection list, the
-// global search, one collection's songs, one song and the slides of a song. Handlers keep no
-// state and only read.
+// The HTTP face of the songbook, under /api/v1/songs: the collection list, collection import
+// and removal, the global search, the slides of a song, one collection's songs, one song, and
+// song create, update and delete. Handlers keep no state.
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "application/broadcast/broadcast_service.hpp"
+#include "application/shared/install_slots.hpp"
 #include "application/songbook/songbook_service.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
@@ -15,6 +17,8 @@ namespace orvane::host::routes {
 struct SongsRouteDeps {
     std::shared_ptr<app::songbook::SongbookService> songbook;
     std::shared_ptr<app::broadcast::BroadcastService> live;
+    // Taken by a collection upload before it reads its form.
+    std::shared_ptr<app::InstallSlots> install_slots;
 };
 
 http::Router songs_router(SongsRouteDeps deps);
@@ -36,6 +40,22 @@ namespace songs {
 http::HttpResponse json_error(unsigned status, const std::string& text);
 // 500 {"error": "join_error: " and the description of the failed task}.
 http::HttpResponse join_error(const std::string& failure);
+
+// What a failed service call says about itself.
+std::string failure_text(std::exception_ptr failure);
+
+// Runs a service call; a throw becomes the given answer to the failure's text.
+template <class Call, class OnFailure>
+http::HttpResponse guarded(Call&& call, OnFailure&& on_failure) {
+    try {
+        return call();
+    } catch (...) {
+        return on_failure(failure_text(std::current_exception()));
+    }
+}
+
+// A path segment percent-decoded; nothing when it does not decode to UTF-8.
+std::optional<std::string> path_param(const http::HttpRequest& request, const char* name);
 }  // namespace songs
 
 }  // namespace orvane::host::routes
