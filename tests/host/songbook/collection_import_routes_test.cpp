@@ -85,7 +85,7 @@ TEST_F(CollectionImportTest, EveryRefusalAnswersAndLeavesNothingBehind) {
         {"empty file", {test::file_part("x.sng.sqlite3", "")}, 400,
          R"({"error":"empty_file","message":"Загруженный файл пуст"})"},
         {"a zip archive", {test::file_part("x.zip", zip)}, 400,
-         R"({"error":"not_a_songbook_module","message":"Файл не является сборником песен (.sng.sqlite3)"})"},
+         R"j({"error":"not_a_songbook_module","message":"Файл не является сборником песен (.sng.sqlite3)"})j"},
         {"bad id", {field("collectionId", "a..b"), test::file_part("x.sng.sqlite3", songbook("x"))}, 400,
          R"({"error":"invalid_collection_id","message":"Имя модуля не может содержать '..'"})"},
         {"installed, no overwrite", {test::file_part("taken.sng.sqlite3", songbook("Новый")), field("overwrite", "TRUE")}, 409,
@@ -156,7 +156,7 @@ TEST_F(CollectionImportTest, ABodyThatIsNoFormOrTooLargeIsRefusedBeforeAnythingI
     // A declared length over the cap is answered before a byte of the body is sent.
     test::RawSocket socket(port);
     ASSERT_TRUE(socket.connected());
-    socket.send("POST /api/v1/songs/collections/import HTTP/1.1\r\nHost: x\r\nContent-Type: " + test::kFormContentType +
+    socket.send("POST /api/v1/songs/collections/import HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + test::kFormContentType +
                 "\r\nContent-Length: 335544321\r\n\r\n");
     auto answer = socket.read_until("}", std::chrono::seconds(10));
     EXPECT_NE(answer.find("HTTP/1.1 400"), std::string::npos) << answer;

@@ -82,7 +82,7 @@ TEST_F(SongEditRoutesTest, CreateReadsTheDraftLeniently) {
         EXPECT_FALSE(song.contains("defaultFlow"));
         EXPECT_EQ(song["parts"].size(), c.parts);
     }
-    auto last = json::parse(send("GET", "/api/v1/songs/hymns/б%2Fн%20(6)").body);
+    auto last = json::parse(send("GET", "/api/v1/songs/hymns/%D0%B1%2F%D0%BD%20(6)").body);
     EXPECT_FALSE(last["parts"][0].contains("chordsText"));
     EXPECT_EQ(last["parts"][1]["chordsText"], "Am");
 }
