@@ -128,10 +128,13 @@ std::string upload_form(std::size_t bytes) {
 
 void uploads(std::uint16_t port, pid_t pid, const std::string& form, int at_once, long idle_kib) {
     std::atomic<bool> done{false};
-    long peak = 0;
+    long peak = 0, peak_anon = 0, peak_file = 0;
     std::thread sampler([&] {
         while (!done) {
             peak = std::max(peak, bench::rss_kib(pid));
+            // The spooled bodies are mapped, so their pages count as file-backed, not anonymous.
+            peak_anon = std::max(peak_anon, bench::status_kib(pid, "RssAnon"));
+            peak_file = std::max(peak_file, bench::status_kib(pid, "RssFile"));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -147,8 +150,9 @@ void uploads(std::uint16_t port, pid_t pid, const std::string& form, int at_once
     double wall = bench::ms_since(t);
     done = true;
     sampler.join();
-    std::printf("%d upload(s) of %zu MiB: %.0f ms wall; peak resident %ld KiB above idle (sampled every 10 ms)\n",
-                at_once, form.size() >> 20, wall, peak - idle_kib);
+    std::printf("%d upload(s) of %zu MiB: %.0f ms wall; peak resident %ld KiB above idle (sampled every 10 ms; "
+                "peaks %ld KiB anonymous, %ld KiB file-backed)\n",
+                at_once, form.size() >> 20, wall, peak - idle_kib, peak_anon, peak_file);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "infrastructure/fs/install_file.hpp"
 #include "infrastructure/fs/path_safety.hpp"
 #include "infrastructure/temp_dir.hpp"
@@ -123,6 +126,34 @@ TEST_F(SongbookFilesTest, RemovalFindsEitherNameAndTakesTheSideFiles) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().rfind("Не удалось удалить сборник: ", 0), 0u) << refused.error();
     EXPECT_EQ(test::entries(folder()), std::set<std::string>{"dir.sng.sqlite3"});
+}
+
+TEST_F(SongbookFilesTest, WritesInstallsAndRemovalsOfOneFileWaitForEachOther) {
+    auto bytes = songbook_bytes("CREATE TABLE songs (id INTEGER PRIMARY KEY, number, title, sort_number);"
+                                "CREATE TABLE song_parts (id INTEGER PRIMARY KEY, song_id, part_type, part_number, label,"
+                                " text, chords_text, sort_order);");
+    ASSERT_TRUE(files.install(name("hymns"), bytes, false));
+    std::atomic<int> finished{0};
+    std::vector<std::thread> changes;
+    {
+        auto held = book->locks().lock(folder() / "hymns.sng.sqlite3");
+        changes.emplace_back([&] {
+            EXPECT_TRUE(book->create_song("hymns", {}));
+            ++finished;
+        });
+        changes.emplace_back([&] {
+            EXPECT_TRUE(files.install(name("hymns"), bytes, true));
+            ++finished;
+        });
+        changes.emplace_back([&] {
+            EXPECT_TRUE(book->delete_song("hymns", "1"));
+            ++finished;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(finished, 0) << "every change of the file waits for its lock";
+    }
+    for (auto& t : changes) t.join();
+    EXPECT_EQ(finished, 3);
 }
 
 TEST(InstallLeftovers, OnlyUniqueTemporariesAreRemoved) {
