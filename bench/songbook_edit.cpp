@@ -170,6 +170,8 @@ int main() {
     std::printf("resident memory idle: %ld KiB\n", idle);
 
     bench::print_percentiles("PUT six-part song, alone", updates(bench_server.port(), rng, vocabulary));
+    std::printf("resident memory after the updates: %ld KiB (%ld KiB anonymous)\n", bench::rss_kib(server.pid()),
+                bench::status_kib(server.pid(), "RssAnon"));
 
     std::atomic<bool> typing{true};
     std::thread typist([&] {
@@ -185,6 +187,8 @@ int main() {
     bench::print_percentiles("PUT six-part song, while a search is typed", updates(bench_server.port(), rng, vocabulary));
     typing = false;
     typist.join();
+    std::printf("resident memory after the updates and searches: %ld KiB (%ld KiB anonymous)\n",
+                bench::rss_kib(server.pid()), bench::status_kib(server.pid(), "RssAnon"));
 
     std::printf("building a %zu MiB songbook upload ...\n", kUploadBytes >> 20);
     auto form = upload_form(kUploadBytes);
