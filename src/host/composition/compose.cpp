@@ -16,6 +16,7 @@
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
+#include "host/routes/bible_routes.hpp"
 #include "host/routes/fs_list.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/player_routes.hpp"
@@ -38,6 +39,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/scripture/file_module_store.hpp"
 #include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
@@ -45,8 +47,6 @@ namespace orvane::host::composition {
 namespace {
 // The live service's limit of history entries kept in memory and in the database.
 constexpr std::size_t kHistoryKept = 200;
-// The Bible modules' folder in the data directory; its store arrives with the Bible issues.
-constexpr const char* kBibleModulesFolder = "bible_modules";
 // How often the player's shown position advances while a track plays.
 constexpr std::chrono::milliseconds kPlayerTick{500};
 }
@@ -78,10 +78,11 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     // What a killed install left behind; nothing installs before the server is composed.
-    for (const char* folder : {infra::songbook::kCollectionsFolder, kBibleModulesFolder})
+    for (const char* folder : {infra::songbook::kCollectionsFolder, infra::scripture::kModulesFolder})
         infra::fs::remove_install_leftovers(ctx->data_dir / folder);
     ctx->install_slots = std::make_shared<app::InstallSlots>();
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision, std::make_shared<adapters::NoModuleArchive>());
+    ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -152,6 +153,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::songs_router({ctx->songbook, ctx->live, ctx->install_slots}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
     app->merge(routes::server_runtime_routes(

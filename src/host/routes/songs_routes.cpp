@@ -6,6 +6,7 @@
 #include "host/http/json_body.hpp"
 #include "host/http/query_fields.hpp"
 #include "host/http/url.hpp"
+#include "host/routes/guarded.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/song_collection_routes.hpp"
 #include "host/routes/song_edit_routes.hpp"
