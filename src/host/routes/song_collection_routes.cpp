@@ -81,7 +81,7 @@ HttpResponse import_collection(const SongsRouteDeps& deps, HttpRequest& request)
     if (auto* refused = std::get_if<HttpResponse>(&read)) return std::move(*refused);
     auto& fields = std::get<ImportForm>(read);
     app::songbook::ImportRequest import{fields.file_name, fields.collection_id, fields.bytes, fields.overwrite};
-    return songs::guarded(
+    return guarded(
         [&] {
             auto installed = deps.songbook->import(import);
             if (!installed) return import_error(installed.error());
@@ -97,7 +97,7 @@ HttpResponse import_collection(const SongsRouteDeps& deps, HttpRequest& request)
 HttpResponse delete_collection(const SongsRouteDeps& deps, HttpRequest& request) {
     auto raw = request.params.count("collectionId") ? request.params.at("collectionId") : std::string();
     auto id = songs::path_param(request, "collectionId").value_or(raw);
-    return songs::guarded(
+    return guarded(
         [&] {
             auto removed = deps.songbook->delete_collection(id);
             if (removed) {

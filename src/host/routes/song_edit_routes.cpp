@@ -9,7 +9,6 @@ using app::songbook::WriteError;
 using http::HttpRequest;
 using http::HttpResponse;
 using http::Json;
-using songs::guarded;
 using songs::json_error;
 using songs::path_param;
 

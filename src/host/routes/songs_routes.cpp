@@ -15,7 +15,6 @@
 namespace orvane::host::routes {
 
 using app::songbook::SongbookError;
-using songs::guarded;
 using songs::join_error;
 using songs::json_error;
 using songs::path_param;
@@ -151,16 +150,6 @@ HttpResponse json_error(unsigned status, const std::string& text) {
 }
 
 HttpResponse join_error(const std::string& failure) { return json_error(500, "join_error: " + failure); }
-
-std::string failure_text(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
 
 // The router hands path segments over raw.
 std::optional<std::string> path_param(const HttpRequest& request, const char* name) {

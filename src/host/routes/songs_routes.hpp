@@ -2,7 +2,6 @@
 // The HTTP face of the songbook, under /api/v1/songs: the collection list, collection import
 // and removal, the global search, the slides of a song, one collection's songs, one song, and
 // song create, update and delete. Handlers keep no state.
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "application/songbook/songbook_service.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
+#include "host/routes/guarded.hpp"
 
 namespace orvane::host::routes {
 
@@ -40,19 +40,6 @@ namespace songs {
 http::HttpResponse json_error(unsigned status, const std::string& text);
 // 500 {"error": "join_error: " and the description of the failed task}.
 http::HttpResponse join_error(const std::string& failure);
-
-// What a failed service call says about itself.
-std::string failure_text(std::exception_ptr failure);
-
-// Runs a service call; a throw becomes the given answer to the failure's text.
-template <class Call, class OnFailure>
-http::HttpResponse guarded(Call&& call, OnFailure&& on_failure) {
-    try {
-        return call();
-    } catch (...) {
-        return on_failure(failure_text(std::current_exception()));
-    }
-}
 
 // A path segment percent-decoded; nothing when it does not decode to UTF-8.
 std::optional<std::string> path_param(const http::HttpRequest& request, const char* name);
