@@ -21,6 +21,7 @@
 #include "host/routes/live_routes.hpp"
 #include "host/routes/player_routes.hpp"
 #include "host/routes/plans_routes.hpp"
+#include "host/routes/recording_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
 #include "host/routes/songs_routes.hpp"
@@ -156,6 +157,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
+    app->merge(routes::recording_router({ctx->recording, ctx->host, ctx->clock, ctx->data_dir}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
          [recording = ctx->recording] { return recording->session().is_recording; }}));
