@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "application/scripture/ports.hpp"
+#include "application/songbook/ports.hpp"
 #include "application/shared/expected.hpp"
 #include "domain/shared/module_file.hpp"
 
@@ -24,10 +25,14 @@ app::Expected<std::string, std::string> extract_kind_database(std::string_view a
 app::Expected<std::string, std::string> inflate_entry(std::uint16_t method, std::string_view data,
                                                       std::uint64_t declared_size, std::uint32_t crc);
 
-class ZipModuleArchive final : public app::scripture::ModuleArchive {
+// The archive port of both services: Bible modules and songbook collections.
+class ZipModuleArchive final : public app::scripture::ModuleArchive, public app::songbook::SongbookArchive {
 public:
     app::Expected<std::string, std::string> extract_database(std::string_view archive) override {
         return extract_kind_database(archive, domain::ModuleKind::Bible);
+    }
+    app::Expected<std::string, std::string> extract_songbook_database(std::string_view archive) override {
+        return extract_kind_database(archive, domain::ModuleKind::Songbook);
     }
 };
 
