@@ -131,7 +131,7 @@ TEST_F(BibleRoutesTest, QueryAndCodeRefusals) {
         {"/api/v1/bible/a:b/verses", 400, rule},
         {"/api/v1/bible/dual-verses?secondary=a:b", 400, rule},
         {"/api/v1/bible/%FF/books", 400, "Invalid URL: path segment is not valid UTF-8"},
-        {"/api/v1/bible/modules/upload", 404, R"({"error":"not_found"})"},
+        {"/api/v1/bible/modules/upload", 405, ""},  // POST only
     };
     for (const auto& c : cases) {
         auto reply = get(c.target);
