@@ -1,7 +1,7 @@
 #include "infrastructure/audio/library.hpp"
 
 #include "infrastructure/audio/catalog.hpp"
-#include "infrastructure/audio/player/virtual_output.hpp"
+#include "infrastructure/audio/player/engine.hpp"
 #include "infrastructure/audio/track_files.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
 
@@ -14,8 +14,8 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
     auto catalog = std::make_shared<OverridingCatalog>(std::move(storage));
     std::vector<domain::media::Track> tracks;
     if (audio_directory) tracks = catalog->scan(storage::resolve_media_dir(data_dir, *audio_directory, "audio"));
-    // Playback runs on the virtual clock until the sound engine takes the output's place.
-    auto output = std::make_shared<VirtualAudioOutput>();
+    // The sound engine; without a usable device it plays on the virtual clock.
+    auto output = std::make_shared<player::AudioPlayerEngine>(std::make_shared<player::AlsaOutputLayer>());
     return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),
                                                       std::move(events), std::move(tracks));
 }
