@@ -63,6 +63,8 @@ private:
         while (frames > 0 && !closing_.load(std::memory_order_relaxed)) {
             auto n = snd_pcm_writei(pcm_, data, frames);
             if (n == -EAGAIN) {
+                // A full buffer that has not started (its threshold lies above what fits): start it.
+                if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
                 snd_pcm_wait(pcm_, kWaitMillis);
                 continue;
             }
@@ -107,7 +109,6 @@ app::Expected<std::unique_ptr<OutputStream>, OpenError> AlsaOutputLayer::open(co
     if (rc < 0) return app::fail(OpenError{snd_strerror(rc), rc == -EBUSY});
     rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1,
                             kLatencyMicros);
-    if (rc >= 0) rc = snd_pcm_nonblock(pcm, 1);
     if (rc < 0) {
         snd_pcm_close(pcm);
         return app::fail(OpenError{snd_strerror(rc), false});
