@@ -24,6 +24,9 @@ namespace {
 std::atomic<std::size_t> g_allocations{0};
 }  // namespace
 
+// Counting replacements of the global allocation functions; GCC cannot see that these frees
+// pair with the mallocs below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;

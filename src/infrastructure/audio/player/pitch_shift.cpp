@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -11,7 +12,11 @@ namespace {
 
 // Candidates scored together; each keeps its own sum in the frames' order, so the vector
 // units work on several block starts at once without reordering any sum.
-constexpr std::size_t kLanes = 16;
+constexpr std::size_t kLanes = 32;
+// Four floats per vector: what every x86-64 and ARMv8 processor has.
+constexpr std::size_t kVectorWidth = 4;
+constexpr std::size_t kVectors = kLanes / kVectorWidth;
+using Lanes = float __attribute__((vector_size(kVectorWidth * sizeof(float))));
 // Runs of pass-through samples between two looks at the pitch cell.
 constexpr std::size_t kPassRun = 64;
 constexpr float kToFloat = 1.0f / 32768.0f;
@@ -167,13 +172,19 @@ std::size_t PitchShiftSource::choose_block_start(std::size_t h, std::size_t lo, 
         const float* src = q == 0 ? even_.data() : odd_.data();
         const std::size_t per_parity = (count + 1 - q) / 2;  // candidates lo + q, lo + q + 2, ...
         for (std::size_t t0 = 0; t0 < per_parity; t0 += kLanes) {
-            float acc[kLanes] = {};
+            Lanes acc[kVectors] = {};
             for (std::size_t i = 0; i < evens; ++i) {
-                const float r = ref_even_[i];
+                const Lanes r = Lanes{} + ref_even_[i];
                 const float* x = src + t0 + i;
-                for (std::size_t l = 0; l < kLanes; ++l) acc[l] += r * x[l];
+                for (std::size_t v = 0; v < kVectors; ++v) {
+                    Lanes xv;
+                    std::memcpy(&xv, x + v * kVectorWidth, sizeof xv);
+                    acc[v] += r * xv;
+                }
             }
-            for (std::size_t l = 0; l < kLanes && t0 + l < per_parity; ++l) scores_[2 * (t0 + l) + q] = acc[l];
+            float lanes[kLanes];
+            std::memcpy(lanes, acc, sizeof lanes);
+            for (std::size_t l = 0; l < kLanes && t0 + l < per_parity; ++l) scores_[2 * (t0 + l) + q] = lanes[l];
         }
     }
     std::size_t best_k = 0;

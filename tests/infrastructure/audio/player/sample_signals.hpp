@@ -1,6 +1,7 @@
 #pragma once
 // Signals for the live-audio tests: samples held in memory behind the shifter's source seam,
 // sines, and the frequency of what comes out.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
