@@ -97,10 +97,11 @@ struct AudioPlayerEngine::OutputThread {
         }
         cv.notify_all();
     }
-    // Until a stream it opened has closed again; at once when it never opened one.
+    // Until a stream it opened has closed again; at once when it holds none (a thread still
+    // stuck in its open is not waited for: a busy device is retried instead).
     void wait_closed(Steady::time_point deadline) {
         std::unique_lock lock(mu);
-        cv.wait_until(lock, deadline, [&] { return closed || (sent && !opened); });
+        cv.wait_until(lock, deadline, [&] { return closed || !opened; });
     }
 };
 

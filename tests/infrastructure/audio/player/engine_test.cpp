@@ -60,7 +60,7 @@ private:
 class FakeLayer final : public OutputLayer {
 public:
     bool exclusive = false;   // a second stream is refused as busy while one is open
-    bool hang = false;        // opens block until `release`
+    std::atomic<bool> hang{false};  // opens block until `release`
     std::optional<std::string> refuse;  // every open fails with this text
     std::chrono::milliseconds close_time{0};
     std::atomic<int> open_streams{0};
@@ -217,9 +217,16 @@ TEST_F(EngineTest, ADeviceThatDoesNotOpenInTimeLeavesTheReadersFree) {
     EXPECT_FALSE(engine.sounding());
     EXPECT_TRUE(engine.is_playing());
     EXPECT_GE(engine.position(), 2.0);
-    // When it opens after all, its thread closes it again at once.
+    // The next play does not wait for the thread still stuck in its open.
+    layer->hang = false;
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.play(dir / "three.wav", 0, 0, 1.0), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_TRUE(engine.sounding());
+    engine.stop();
+    // When the stuck one opens after all, its thread closes it again at once.
     layer->release.set_value();
-    EXPECT_TRUE(eventually([&] { return layer->attempts == 1 && layer->open_streams == 0; }, 1s));
+    EXPECT_TRUE(eventually([&] { return layer->attempts == 2 && layer->open_streams == 0; }, 1s));
 }
 
 TEST_F(EngineTest, AQuickTrackChangeOnAnExclusiveDeviceStillSounds) {
