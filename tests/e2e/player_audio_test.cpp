@@ -132,7 +132,9 @@ TEST_F(PlayerAudio, TheFileDeviceReceivesTheTrackAtItsVolumeAndPitch) {
             for (std::size_t i = 0; i < source.size() / 2; ++i)
                 ASSERT_EQ(out[i], static_cast<std::int16_t>(std::lrint(in[i] * 0.9f))) << "sample " << i;
         } else {
-            EXPECT_NEAR(static_cast<double>(written.size()), static_cast<double>(source.size()), 2208.0 * 4);
+            // The duration is kept within a block of the shifter (2208 frames at 48 kHz) and a
+            // period that the file device may keep back at its close.
+            EXPECT_NEAR(static_cast<double>(written.size()), static_cast<double>(source.size()), 2 * 2208.0 * 4);
         }
         stop(*s);
     }
