@@ -6,6 +6,7 @@
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/live_placeholders.hpp"
 #include "host/adapters/recording.hpp"
+#include "host/adapters/restored_live_state.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
@@ -78,14 +79,17 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
     ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
+    auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
+                                                                          std::make_shared<adapters::NoBibleText>());
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
         clock,
-        std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files),
+        std::make_shared<adapters::TypographyRestoringLiveState>(
+            std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files)),
         std::make_shared<infra::broadcast::StorageHistoryRepository>(broadcast_files),
         std::make_shared<adapters::LiturgyPlanSlides>(ctx->plans),
-        std::make_shared<navigation::AppNavigation>(),
+        std::make_shared<navigation::AppNavigation>(content),
         publisher,
         revision,
     };
