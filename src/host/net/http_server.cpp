@@ -228,14 +228,36 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 
+    static http::HttpResponse handler_failed(const std::exception& e) {
+        nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
+        return http::json_response(500, body);
+    }
+
     awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
         try {
             auto work = [router = router, &req] { return router->handle(req); };
             co_return co_await run_blocking(runtime.impl().pool, work);
         } catch (const std::exception& e) {
-            nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
-            co_return http::json_response(500, body);
+            co_return handler_failed(e);
         }
+    }
+
+    // Inline and asynchronous routes answer on this worker thread; a route that finds it must
+    // block after all is handled again, whole, on the pool.
+    awaitable<http::HttpResponse> answer(http::HttpRequest& req, http::HandlerMode mode) {
+        if (mode != http::HandlerMode::Blocking) {
+            std::optional<http::HttpResponse> res;
+            req.on_worker = true;
+            try {
+                res = router->handle(req);
+            } catch (const std::exception& e) {
+                res = handler_failed(e);
+            }
+            req.on_worker = false;
+            if (!req.needs_pool) co_return std::move(*res);
+            req.needs_pool = false;
+        }
+        co_return co_await run_handler(req);
     }
 
     // False when the answer could not be sent whole and the connection must close.
@@ -419,7 +441,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     break;
                 }
 
-                auto limit = router->body_limit(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto plan = router->plan(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto limit = plan.body_limit;
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
                 const auto declared = header_parser.content_length();
                 if (has_body && !(declared && *declared > limit)) {
@@ -486,7 +509,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 LargeInputGate::Pass large;
                 if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
-                auto res = co_await run_handler(req);
+                auto res = co_await answer(req, plan.mode);
                 large.leave();
 
                 if (res.upgrade && req.websocket_upgrade && upgrade && req.body_error == http::BodyError::None) {
