@@ -56,10 +56,12 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct Connection {
     asio::strand<asio::io_context::executor_type> strand;
     beast::tcp_stream* stream = nullptr;
-    bool idle = true;          // waiting for the complete headers of its next request
-    SteadyTime waiting_since;  // since when it has been idle
+    // Changed by the connection at every request and read by the rare shedding and shutdown
+    // passes, so atomic rather than under the server's lock.
+    std::atomic<bool> idle{true};                          // waiting for the complete headers of its next request
+    std::atomic<SteadyTime::rep> waiting_since;            // since when it has been idle
     explicit Connection(asio::strand<asio::io_context::executor_type> s)
-        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now()) {}
+        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 };
 
 std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvane_server::net"); }
@@ -121,7 +123,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     std::mutex mu;
     std::set<std::shared_ptr<Connection>> connections;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};  // set under mu
     std::function<void()> drained;
 
     Impl(Runtime& rt, std::shared_ptr<const http::Router> r, std::filesystem::path dir, ConnectionTimeouts t)
@@ -144,15 +146,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         return connections.size();
     }
 
-    bool is_stopping() {
-        std::lock_guard lock(mu);
-        return stopping;
-    }
+    bool is_stopping() const { return stopping.load(); }
 
     void set_idle(const std::shared_ptr<Connection>& c, bool idle) {
-        std::lock_guard lock(mu);
+        if (idle) c->waiting_since = std::chrono::steady_clock::now().time_since_epoch().count();
         c->idle = idle;
-        if (idle) c->waiting_since = std::chrono::steady_clock::now();
     }
 
     // Closes up to `count` of the connections that have waited longest for request headers;
@@ -166,7 +164,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
         count = std::min(count, waiting.size());
         std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count), waiting.end(),
-                          [](const auto& a, const auto& b) { return a->waiting_since < b->waiting_since; });
+                          [](const auto& a, const auto& b) { return a->waiting_since.load() < b->waiting_since.load(); });
         auto self = shared_from_this();
         for (std::size_t i = 0; i < count; ++i) {
             asio::post(waiting[i]->strand, [self, c = waiting[i]] {
@@ -185,7 +183,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         for (;;) {
             // Why no connection can be taken now: empty while there are descriptors to spare.
             std::string starving;
-            auto strand = asio::make_strand(io());
+            auto strand = asio::make_strand(runtime.impl().next_io());
             tcp::socket socket(strand);
             if (auto open = open_connections(); open >= max_connections) {
                 starving = "открыто соединений: " + std::to_string(open);

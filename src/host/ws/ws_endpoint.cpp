@@ -128,7 +128,7 @@ struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
                 std::shared_ptr<http::UpgradeToken> token) override {
         auto admission = std::dynamic_pointer_cast<realtime::WsAdmission>(token);
         if (!admission) return;
-        auto strand = asio::make_strand(runtime.impl().io);
+        auto strand = asio::make_strand(runtime.impl().next_io());
         // Re-bind the socket to a strand of its own so all of the connection's tasks are serialised.
         auto proto = socket.local_endpoint().protocol();
         auto fd = socket.release();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "host/net/http_server.hpp"
@@ -23,30 +24,35 @@ using namespace std::chrono_literals;
 class StuckPool {
 public:
     explicit StuckPool(app::Scheduler& scheduler) {
+        // The tasks queued behind the pool's threads run after release, possibly after this
+        // object is gone: they hold the gate, not the object.
         for (int i = 0; i < kTasks; ++i)
-            scheduler.blocking([this] {
-                ++inside_;
-                released_.wait();
+            scheduler.blocking([gate = gate_] {
+                ++gate->inside;
+                gate->released.wait();
             });
         // Filled once the count stops rising.
         int seen = -1;
-        while (seen != inside_.load()) {
-            seen = inside_.load();
+        while (seen != inside()) {
+            seen = inside();
             std::this_thread::sleep_for(100ms);
         }
     }
     ~StuckPool() { release(); }
     void release() {
-        if (!done_) release_.set_value();
+        if (!done_) gate_->release.set_value();
         done_ = true;
     }
-    int inside() const { return inside_.load(); }
+    int inside() const { return gate_->inside.load(); }
 
 private:
+    struct Gate {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> inside{0};
+    };
     static constexpr int kTasks = 1024;
-    std::promise<void> release_;
-    std::shared_future<void> released_ = release_.get_future().share();
-    std::atomic<int> inside_{0};
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
     bool done_ = false;
 };
 
