@@ -15,10 +15,12 @@
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
+#include "host/routes/bible_routes.hpp"
 #include "host/routes/fs_list.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/player_routes.hpp"
 #include "host/routes/plans_routes.hpp"
+#include "host/routes/recording_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
 #include "host/routes/songs_routes.hpp"
@@ -36,6 +38,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/scripture/file_module_store.hpp"
 #include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
@@ -74,6 +77,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -144,8 +148,10 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::songs_router({ctx->songbook, ctx->live}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
+    app->merge(routes::recording_router({ctx->recording, ctx->host, ctx->clock, ctx->data_dir}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
          [recording = ctx->recording] { return recording->session().is_recording; }}));
