@@ -95,6 +95,22 @@ public:
         return res.result_int();
     }
 
+    // Any method with a body of the given type; the status.
+    unsigned send(boost::beast::http::verb method, const std::string& target, const std::string& content_type,
+                  const std::string& body) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> req{method, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, content_type);
+        req.body() = body;
+        req.prepare_payload();
+        http::write(stream_, req);
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);
+        http::read(stream_, buffer_, parser);
+        return parser.get().result_int();
+    }
+
     // The status and the body.
     std::pair<unsigned, std::string> get(const std::string& target) {
         namespace http = boost::beast::http;
