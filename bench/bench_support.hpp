@@ -3,12 +3,15 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <filesystem>
 #include <map>
@@ -91,6 +94,23 @@ private:
     long start_;
 };
 
+// User and system CPU time the process has used so far, all its threads together, from
+// /proc/<pid>/stat; 0 when it is gone.
+inline double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));  // from field 3, the state
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // One connection kept open for many requests.
 class KeepAliveClient {
 public:
@@ -153,7 +173,10 @@ class BenchServer {
 public:
     BenchServer()
         : dir_(std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()))),
-          server_(std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir_.string()}}) {}
+          server_(std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir_.string()}}) {
+        // Another build of the server, to set figures side by side.
+        if (const char* bin = std::getenv("ORVANE_BENCH_SERVER")) server_.use_binary(bin);
+    }
     ~BenchServer() {
         server_.signal(SIGINT);
         server_.wait_exit();
