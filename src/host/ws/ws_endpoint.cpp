@@ -185,7 +185,7 @@ awaitable<void> Session::forwarder(std::unique_ptr<BroadcastChannel::Receiver> r
     auto self = shared_from_this();
     auto wake = make_waiter();
     bool stale = false;
-    SharedText pending;  // found the queue full: sent once there is room, not dropped
+    realtime::SharedText pending;  // found the queue full: sent once there is room, not dropped
     while (!ended) {
         if (stale || pending) {
             queue->on_room(wake->trigger());
