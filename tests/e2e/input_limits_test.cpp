@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
+#include <vector>
 
 #include "support/e2e_calls.hpp"
 #include "support/http_client.hpp"
@@ -151,6 +153,24 @@ TEST(DataFiles, TemporariesDoNotPileUpAndADeepFileIsKeptAside) {
         if (name.ends_with(".tmp")) EXPECT_EQ(name, "notes.json.c78c646a.tmp");
     EXPECT_EQ(read_file(data / "settings.json.bad"), kDeep);
     EXPECT_EQ(file_mode(data / "devices.json"), 0600);
+}
+
+TEST(DataFiles, WhatAKilledServerWasWritingIsRemovedAtStartUp) {
+    TempDir dir;
+    auto data = dir.path() / "data";
+    const std::vector<fs::path> stale{"tmp/upload-0123456789abcdef.part", "backgrounds/.0123abcd.tmp",
+                                      "fonts/.deadbeef.tmp", "audio/.00112233.tmp"};
+    const std::vector<fs::path> kept{"tmp/notes.part", "backgrounds/custom_backgrounds.json", "audio/.hidden.tmp",
+                                     "audio/hymn.0123abcd.tmp", "audio/.0123abcd.tmp.mp3"};
+    for (const auto& name : stale) write_file(data / name, "half a file");
+    for (const auto& name : kept) write_file(data / name, "[]");
+
+    ServerProcess server(Env{{"ORVANE_TEST_ENDPOINTS", "1"}}, data);
+    ASSERT_TRUE(server.start()) << server.output();
+    stop(server);
+
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(data / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(data / name)) << name;
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ std::string random_suffix() {
     return buf;
 }
 
+constexpr std::string_view kSpoolPrefix = "upload-";
+constexpr std::string_view kSpoolSuffix = ".part";
+
 // Removes the upload's temporary file however the exchange ends.
 struct TempFile {
     std::filesystem::path path;
@@ -443,7 +446,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     parser.body_limit(limit);
                     std::error_code mk;
                     std::filesystem::create_directories(upload_dir, mk);
-                    temp.path = upload_dir / ("upload-" + random_suffix() + ".part");
+                    temp.path = upload_dir / (std::string(kSpoolPrefix) + random_suffix() + std::string(kSpoolSuffix));
                     beast::error_code fec;
                     parser.get().body().open(temp.path.c_str(), beast::file_mode::write, fec);
                     if (fec) {
@@ -520,6 +523,17 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 };
+
+void remove_spooled_uploads(const std::filesystem::path& upload_dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::directory_iterator(upload_dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (name.starts_with(kSpoolPrefix) && name.ends_with(kSpoolSuffix)) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) std::filesystem::remove(path, ec);
+}
 
 HttpServer::HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir,
                        ConnectionTimeouts timeouts)

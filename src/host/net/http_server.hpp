@@ -28,6 +28,10 @@ struct ConnectionTimeouts {
     std::chrono::milliseconds headers = std::chrono::seconds(15);
 };
 
+// Removes the request bodies spooled to `upload_dir` that a killed server left behind; only for
+// start-up, before a server uses the folder.
+void remove_spooled_uploads(const std::filesystem::path& upload_dir);
+
 class HttpServer {
 public:
     HttpServer(Runtime& runtime, std::shared_ptr<const http::Router> router, std::filesystem::path upload_dir,

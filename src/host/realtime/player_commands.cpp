@@ -39,14 +39,15 @@ std::optional<double> number_of(const json& message, const char* key) {
     return v->get<double>();
 }
 
-// A JSON integer (no fraction, no exponent) that fits 64 bits, signed.
+// A JSON integer (no fraction, no exponent); one beyond the signed 64-bit range reads as the
+// range's end, so a range check refuses it rather than taking it for an absent key.
 std::optional<std::int64_t> integer_of(const json& message, const char* key) {
     const json* v = member(message, key);
     if (!v) return std::nullopt;
     if (v->is_number_unsigned()) {
         auto u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
+        constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+        return u > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer()) return v->get<std::int64_t>();
     return std::nullopt;

@@ -36,6 +36,7 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
 
     auto router = composition::create_app(ctx);
     auto port = port_from_env();
+    net::remove_spooled_uploads(data_dir / "tmp");
     net::HttpServer server(rt, router, data_dir / "tmp");
     auto bound = server.bind("0.0.0.0", port);
     if (!bound) return app::fail(ServeFailure{bound.error()});

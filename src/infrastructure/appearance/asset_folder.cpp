@@ -49,7 +49,10 @@ std::string index_text(const std::vector<IndexRow>& rows, const IndexKeys& keys)
 }
 
 AssetFolder::AssetFolder(std::filesystem::path folder, std::string index_name, IndexKeys keys, AssetFolderTexts texts)
-    : folder_(std::move(folder)), index_name_(std::move(index_name)), keys_(keys), texts_(texts) {}
+    : folder_(std::move(folder)), index_name_(std::move(index_name)), keys_(keys), texts_(texts) {
+    // What a store killed mid-write left behind; the folder is opened once, at start-up.
+    fs::remove_short_temporaries(folder_);
+}
 
 std::optional<std::vector<IndexRow>> AssetFolder::load_index() const {
     auto text = storage::read_text_file(index_path());
@@ -75,7 +78,7 @@ app::Expected<app::Done, AppearanceError> AssetFolder::store(const std::string& 
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) return app::fail(AppearanceError::storage(texts_.create_failed + fs::os_error_text(ec)));
-    auto file = fs::AtomicFile::create(*path);
+    auto file = fs::AtomicFile::create(*path, fs::kSharedFileMode, fs::TempName::Short);
     if (!file) ec = file.error();
     if (!ec) ec = file->write(bytes);
     if (!ec) ec = file->finish();

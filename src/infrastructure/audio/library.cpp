@@ -3,6 +3,7 @@
 #include "infrastructure/audio/catalog.hpp"
 #include "infrastructure/audio/player/virtual_output.hpp"
 #include "infrastructure/audio/track_files.hpp"
+#include "infrastructure/fs/atomic_file.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
 
 namespace orvane::infra::audio {
@@ -13,7 +14,12 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
                                                       const std::optional<std::string>& audio_directory) {
     auto catalog = std::make_shared<OverridingCatalog>(std::move(storage));
     std::vector<domain::media::Track> tracks;
-    if (audio_directory) tracks = catalog->scan(storage::resolve_media_dir(data_dir, *audio_directory, "audio"));
+    if (audio_directory) {
+        auto dir = storage::resolve_media_dir(data_dir, *audio_directory, "audio");
+        // Uploads killed mid-write leave their short temporaries there.
+        fs::remove_short_temporaries(dir);
+        tracks = catalog->scan(dir);
+    }
     // Playback runs on the virtual clock until the sound engine takes the output's place.
     auto output = std::make_shared<VirtualAudioOutput>();
     return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "infrastructure/fs/unique_fd.hpp"
 #include "infrastructure/shared/uuid_generator.hpp"
@@ -145,6 +146,17 @@ bool is_unique_temp_of(std::string_view file_name, std::string_view name) {
     for (char c : file_name.substr(name.size() + 1, kHexDigits))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
+}
+
+void remove_short_temporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        // A short temporary is the unique temporary of an empty name.
+        if (is_unique_temp_of(it->path().filename().string(), "")) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) std::filesystem::remove(path, ec);
 }
 
 std::error_code sync_directory(const std::filesystem::path& dir) {

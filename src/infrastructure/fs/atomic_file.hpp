@@ -72,6 +72,9 @@ std::error_code replace_file(const std::filesystem::path& target, std::string_vi
 std::filesystem::path fixed_temp_path(const std::filesystem::path& target);
 // Whether a file name is "<name>.<8 hex digits>.tmp", the unique temporary of a target `name`.
 bool is_unique_temp_of(std::string_view file_name, std::string_view name);
+// Removes the short temporaries (".<8 hex digits>.tmp") that writers killed mid-write left in
+// `dir`. Only for start-up, before anything writes there.
+void remove_short_temporaries(const std::filesystem::path& dir);
 
 // Syncs a folder's entries (renames, creations) to the disk.
 std::error_code sync_directory(const std::filesystem::path& dir);

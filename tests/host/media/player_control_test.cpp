@@ -183,6 +183,7 @@ TEST(PlayerCommands, EachMessageRunsOneOrderAndEverySocketLearnsTheState) {
         {R"({"action":"SET_PITCH","pitch":9})", initial, true},
         {R"({"action":"SET_PITCH","pitch":-7})", initial, true},
         {R"({"action":"SET_PITCH","pitch":4294967298})", initial, true},  // never narrowed to 2
+        {R"({"action":"SET_PITCH","pitch":18446744073709551615})", initial, true},  // beyond signed 64 bits
         {R"({"action":"SET_VOLUME","volume":1.5})", with(initial, {{"volume", 1.0}}), false},
         {R"({"action":"SET_VOLUME","volume":-1})", with(initial, {{"volume", 0.0}}), false},
         {R"({"action":"SET_VOLUME","volume":null})", initial, false},
