@@ -96,7 +96,8 @@ int main() {
         std::size_t want = domain::board::kMaxSidePoints - (side == 0 ? round_points : 0);
         while (want > 0) {
             int n = static_cast<int>(std::min<std::size_t>(want, domain::board::kMaxStrokePoints));
-            holder.send(chunk_text("fill-" + std::to_string(fill++), side, n, fill));
+            holder.send(chunk_text("fill-" + std::to_string(fill), side, n, fill));
+            ++fill;
             holder.read_type("BOARD_DRAW", std::chrono::seconds(30));
             want -= static_cast<std::size_t>(n);
         }
