@@ -70,6 +70,7 @@ void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cl
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
     bench::BenchServer bench_server;
     if (!bench_server.start()) return 1;
     auto& server = bench_server.process();
