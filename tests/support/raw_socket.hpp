@@ -40,6 +40,15 @@ public:
         return true;
     }
 
+    // Reads and drops what the server sends until it closes the connection; the byte count.
+    // For answers too large to hold.
+    std::uint64_t drain_until_closed() {
+        std::uint64_t total = 0;
+        char buf[1 << 16];
+        for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) total += static_cast<std::uint64_t>(n);
+        return total;
+    }
+
     // Everything the server sends until it closes the connection or the time runs out; `closed`
     // tells which.
     std::string read_until_closed(std::chrono::milliseconds timeout, bool* closed = nullptr) {

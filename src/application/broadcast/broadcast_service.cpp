@@ -108,7 +108,8 @@ Outcome<LiveSnapshot> BroadcastService::place(const Slide& slide, bool live) {
 
 namespace {
 // Flips one of two exclusive flags; turning it off returns to live only when the session is on
-// air and the other flag is not on.
+// air and the other flag is not on. Blackout turned off never leaves the screens black: off air
+// (or with clear text on) they go to clear instead.
 void toggle(LiveSession& s, std::optional<bool>& flag, const std::optional<bool>& other, DisplayMode on_mode) {
     if (!flag) {
         flag = true;
@@ -118,6 +119,7 @@ void toggle(LiveSession& s, std::optional<bool>& flag, const std::optional<bool>
     flag = !*flag;
     if (*flag) s.mode = on_mode;
     else if (s.is_live.value_or(false) && !other.value_or(false)) s.mode = DisplayMode::Live;
+    else if (on_mode == DisplayMode::Blackout && s.mode == DisplayMode::Blackout) s.mode = DisplayMode::Clear;
 }
 }  // namespace
 

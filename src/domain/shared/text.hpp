@@ -46,6 +46,8 @@ bool is_alphanumeric(char32_t cp);
 // Full Unicode lower-casing (special and contextual mappings included, such as a final sigma);
 // invalid UTF-8 sequences become U+FFFD.
 std::string unicode_lower(std::string_view text);
+// Full Unicode upper-casing ("ß" gives "SS"); invalid UTF-8 sequences become U+FFFD.
+std::string unicode_upper(std::string_view text);
 // Lower-cases A to Z only.
 std::string ascii_lower(std::string_view text);
 

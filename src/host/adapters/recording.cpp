@@ -3,6 +3,7 @@
 #include "infrastructure/recording/audio_recorder_engine.hpp"
 #include "infrastructure/recording/recording_store.hpp"
 #include "infrastructure/recording/take_journal.hpp"
+#include "infrastructure/recording/wav_trimmer.hpp"
 
 namespace orvane::host::adapters {
 
@@ -20,12 +21,6 @@ void WsTelemetrySink::publish(const domain::recording::LevelReport& report) {
     events_->send(telemetry_message(report).dump());
 }
 
-app::Expected<domain::recording::TrimOutcome, domain::recording::TrimError> NoTrimmer::trim(
-    const std::filesystem::path&, double, double) {
-    return app::fail(domain::recording::TrimError{domain::recording::TrimError::Kind::Failed,
-                                                  "Обрезка записей пока недоступна"});
-}
-
 std::shared_ptr<app::recording::RecordingService> build_recording(
     std::shared_ptr<infra::storage::Storage> storage, std::shared_ptr<const app::Clock> clock,
     std::shared_ptr<realtime::BroadcastChannel> events, std::vector<domain::recording::RecordingTrack> initial,
@@ -38,7 +33,7 @@ std::shared_ptr<app::recording::RecordingService> build_recording(
     app::recording::RecordingPorts ports{
         std::make_shared<infra::recording::AudioRecorderEngine>(recorder),
         std::make_shared<infra::recording::StorageRecordingStore>(storage),
-        std::make_shared<NoTrimmer>(),
+        std::make_shared<infra::recording::WavTrimmer>(),
         std::move(clock),
         std::make_shared<WsTelemetrySink>(std::move(events)),
         journal,

@@ -1,6 +1,7 @@
 #pragma once
-// The recorder put together at start-up: the ALSA recorder engine, "recordings.json", the
-// journal of take files being written, the clock and the level reports to every screen.
+// The recorder put together at start-up: the ALSA recorder engine, "recordings.json", the WAV
+// trimmer, the journal of take files being written, the clock and the level reports to every
+// screen.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -24,13 +25,6 @@ public:
 
 private:
     std::shared_ptr<realtime::BroadcastChannel> events_;
-};
-
-// Trimming comes with the recording routes; until then every trim is refused.
-class NoTrimmer final : public app::recording::TrackTrimmer {
-public:
-    app::Expected<domain::recording::TrimOutcome, domain::recording::TrimError> trim(const std::filesystem::path&,
-                                                                                    double, double) override;
 };
 
 struct RecordingOptions {

@@ -22,6 +22,7 @@
 #include "application/shared/content_revision.hpp"
 #include "application/shared/domain_event.hpp"
 #include "application/shared/scheduler.hpp"
+#include "application/scripture/scripture_service.hpp"
 #include "application/songbook/songbook_service.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
@@ -39,6 +40,7 @@ struct AppContext {
     std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
     std::shared_ptr<app::songbook::SongbookService> songbook;
+    std::shared_ptr<app::scripture::ScriptureService> scripture;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::liturgy::LiturgyService> plans;
     std::shared_ptr<app::board::BoardService> board;

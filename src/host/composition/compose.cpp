@@ -6,6 +6,7 @@
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/board_gate.hpp"
 #include "host/adapters/recording.hpp"
+#include "host/adapters/restored_live_state.hpp"
 #include "host/adapters/storage_adapters.hpp"
 #include "host/auth/auth.hpp"
 #include "host/client/client_files.hpp"
@@ -16,10 +17,12 @@
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
+#include "host/routes/bible_routes.hpp"
 #include "host/routes/fs_list.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/player_routes.hpp"
 #include "host/routes/plans_routes.hpp"
+#include "host/routes/recording_routes.hpp"
 #include "host/routes/server_runtime.hpp"
 #include "host/routes/settings.hpp"
 #include "host/routes/songs_routes.hpp"
@@ -37,6 +40,7 @@
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
 #include "infrastructure/shared/system_clock.hpp"
+#include "infrastructure/scripture/file_module_store.hpp"
 #include "infrastructure/songbook/wiring.hpp"
 
 namespace orvane::host::composition {
@@ -81,14 +85,18 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
+    auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
+                                                                          std::make_shared<adapters::NoBibleText>());
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
         clock,
-        std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files),
+        std::make_shared<adapters::TypographyRestoringLiveState>(
+            std::make_shared<infra::broadcast::StorageLiveStateRepository>(broadcast_files)),
         std::make_shared<infra::broadcast::StorageHistoryRepository>(broadcast_files),
         std::make_shared<adapters::LiturgyPlanSlides>(ctx->plans),
-        std::make_shared<navigation::AppNavigation>(),
+        std::make_shared<navigation::AppNavigation>(content),
         publisher,
         revision,
     };
@@ -150,8 +158,10 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
     app->merge(routes::songs_router({ctx->songbook, ctx->live}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
+    app->merge(routes::recording_router({ctx->recording, ctx->host, ctx->clock, ctx->data_dir}));
     app->merge(routes::server_runtime_routes(
         {ctx->shutdown, *ctx->scheduler, ctx->autostart, ctx->supervised, ctx->data_dir,
          [recording = ctx->recording] { return recording->session().is_recording; }}));

@@ -83,6 +83,17 @@ struct FileBody {
     std::uint64_t length = 0;
 };
 
+// A body made while it is sent, its length known before the first byte (an archive of files
+// on disk, say). `read` runs on the blocking pool, one call at a time: it fills up to
+// `capacity` bytes with what comes next and returns how many (more than 0 until `length` bytes
+// are out); none when the promised body cannot be kept, which closes the connection.
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    virtual std::uint64_t length() const = 0;
+    virtual std::optional<std::size_t> read(char* out, std::size_t capacity) = 0;
+};
+
 struct HttpResponse {
     unsigned status = 200;
     Headers headers;
@@ -90,13 +101,15 @@ struct HttpResponse {
     // A body that lives for the whole process (built-in files), sent without copying.
     std::optional<std::string_view> static_body;
     std::optional<FileBody> file_body;
+    std::shared_ptr<BodySource> source_body;
     std::shared_ptr<UpgradeToken> upgrade;
 
     std::size_t body_size() const {
         if (file_body) return static_cast<std::size_t>(file_body->length);
+        if (source_body) return static_cast<std::size_t>(source_body->length());
         return static_body ? static_body->size() : body.size();
     }
-    // Not meaningful for a file body.
+    // Not meaningful for a file or source body.
     std::string_view body_view() const { return static_body ? *static_body : std::string_view(body); }
 
     static HttpResponse text(unsigned status, std::string body,

@@ -48,11 +48,13 @@ std::optional<std::string> QueryFields::text(std::string_view name) const {
     return it->second;
 }
 
-std::variant<std::optional<std::uint64_t>, HttpResponse> QueryFields::unsigned_number(std::string_view name) const {
+std::variant<std::optional<std::uint64_t>, HttpResponse> QueryFields::unsigned_number(std::string_view name,
+                                                                                  std::uint64_t max) const {
     auto it = values_.find(name);
     if (it == values_.end()) return std::optional<std::uint64_t>{};
     auto parsed = parse_unsigned_decimal(it->second);
     if (auto* reason = std::get_if<std::string>(&parsed)) return refusal(*reason);
+    if (std::get<std::uint64_t>(parsed) > max) return refusal("number too large to fit in target type");
     return std::optional<std::uint64_t>{std::get<std::uint64_t>(parsed)};
 }
 

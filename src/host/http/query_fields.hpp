@@ -25,8 +25,9 @@ public:
                                                         std::initializer_list<std::string_view> names);
 
     std::optional<std::string> text(std::string_view name) const;
-    // Absent, a number, or the refusal to send.
-    std::variant<std::optional<std::uint64_t>, HttpResponse> unsigned_number(std::string_view name) const;
+    // Absent, a number up to `max` (the field's width), or the refusal to send.
+    std::variant<std::optional<std::uint64_t>, HttpResponse> unsigned_number(
+        std::string_view name, std::uint64_t max = UINT64_MAX) const;
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

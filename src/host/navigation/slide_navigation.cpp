@@ -1,27 +1,43 @@
 #include "host/navigation/slide_navigation.hpp"
 
 #include "host/dto/slide_content.hpp"
+#include "host/navigation/slide_builders.hpp"
+#include "host/navigation/step.hpp"
 
 namespace orvane::host::navigation {
 
 using domain::broadcast::Slide;
 using dto::Json;
 
-std::optional<Slide> AppNavigation::step(const Slide&, const std::vector<app::broadcast::PlanSlide>&,
-                                         const app::broadcast::NavigationSettings&, domain::broadcast::Direction) {
-    return std::nullopt;
+std::optional<Slide> AppNavigation::step(const Slide& anchor, const std::vector<app::broadcast::PlanSlide>& plan,
+                                         const app::broadcast::NavigationSettings& settings,
+                                         domain::broadcast::Direction direction) {
+    return navigation::step(anchor, plan, settings, direction, *content_);
 }
 
-std::optional<std::vector<Slide>> AppNavigation::verse_slides(const app::broadcast::NavigationSettings&,
-                                                              const domain::broadcast::VerseRef&,
-                                                              const std::optional<domain::RawJson>&) {
-    return std::nullopt;
+std::optional<std::vector<Slide>> AppNavigation::verse_slides(const app::broadcast::NavigationSettings& settings,
+                                                              const domain::broadcast::VerseRef& target,
+                                                              const std::optional<domain::RawJson>& background) {
+    auto loaded = load_verse_slides(*content_, show_query(settings, target.book_code, target.chapter, target.verse));
+    if (!loaded) return std::nullopt;
+    const Json bg = read_background(background);
+    std::vector<Slide> out;
+    for (std::size_t i = 0; i < loaded->chunks.size(); ++i) out.push_back(loaded->slide(i, bg));
+    return out;
 }
 
-std::optional<std::vector<Slide>> AppNavigation::song_slides(const app::broadcast::NavigationSettings&,
-                                                             const domain::broadcast::SongRef&,
-                                                             const std::optional<std::string>&,
-                                                             const std::optional<domain::RawJson>&) {
+std::optional<std::vector<Slide>> AppNavigation::song_slides(const app::broadcast::NavigationSettings& settings,
+                                                             const domain::broadcast::SongRef& target,
+                                                             const std::optional<std::string>& last_part_id,
+                                                             const std::optional<domain::RawJson>& background) {
+    auto loaded = load_song_slides(
+        *content_, song_query(settings, target.collection_id, target.song_id, target.part_id, last_part_id));
+    if (!loaded) return std::nullopt;
+    const Json bg = read_background(background);
+    if (!target.part_id) return loaded->all_slides(bg);
+    const auto& parts = loaded->song.parts;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].id == *target.part_id) return loaded->part_slides(i, bg);
     return std::nullopt;
 }
 
@@ -41,7 +57,7 @@ std::optional<app::broadcast::SongPartRef> AppNavigation::song_part_of(const Sli
 
 Slide AppNavigation::text_slide(const app::broadcast::TextSlide& text, const std::optional<domain::RawJson>& background) {
     Json object = Json::object();
-    object["background"] = background ? dto::value_of(*background) : Json(nullptr);
+    object["background"] = read_background(background);
     object["id"] = text.id;
     if (text.subtitle && !text.subtitle->empty()) object["reference"] = *text.subtitle;
     object["text"] = text.text;

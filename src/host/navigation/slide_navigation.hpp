@@ -1,13 +1,17 @@
 #pragma once
-// Builds and recognises slides for the live service. Free-text slides and song-part recognition
-// are complete; songs, verses and stepping need the songbook, scripture and plans, and until
-// those are wired in they find nothing.
+// Builds, recognises and steps through slides for the live service, reading songs and Bible
+// text anew through its content port on every call.
+#include <memory>
+
 #include "application/broadcast/ports.hpp"
+#include "host/navigation/navigation_content.hpp"
 
 namespace orvane::host::navigation {
 
 class AppNavigation final : public app::broadcast::SlideNavigation {
 public:
+    explicit AppNavigation(std::shared_ptr<NavigationContent> content) : content_(std::move(content)) {}
+
     std::optional<domain::broadcast::Slide> step(const domain::broadcast::Slide& anchor,
                                                  const std::vector<app::broadcast::PlanSlide>& plan,
                                                  const app::broadcast::NavigationSettings& settings,
@@ -21,6 +25,19 @@ public:
     std::optional<app::broadcast::SongPartRef> song_part_of(const domain::broadcast::Slide& slide) override;
     domain::broadcast::Slide text_slide(const app::broadcast::TextSlide& text,
                                         const std::optional<domain::RawJson>& background) override;
+
+private:
+    std::shared_ptr<NavigationContent> content_;
+};
+
+// Finds no song and no verse: for tests that need only free-text slides and plan stepping.
+class NoNavigationContent final : public NavigationContent {
+public:
+    std::optional<domain::songbook::Song> song(const std::optional<std::string>&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<BibleBook> book(const std::string&, const std::string&) override { return std::nullopt; }
+    std::vector<BibleVerse> chapter(const std::string&, const std::string&, std::uint32_t) override { return {}; }
 };
 
 // The title a free-text slide gets when it is given none.

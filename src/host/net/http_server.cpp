@@ -111,6 +111,29 @@ http::PeerAddr peer_of(const tcp::socket& socket) {
     peer.port = ep.port();
     return peer;
 }
+
+// A file body as a body source: `length` bytes from `offset`, read with pread.
+class FileRangeSource final : public http::BodySource {
+public:
+    explicit FileRangeSource(http::FileBody file) : file_(std::move(file)) {}
+    std::uint64_t length() const override { return file_.length; }
+    std::optional<std::size_t> read(char* out, std::size_t capacity) override {
+        if (!file_.fd || done_ >= file_.length) return std::nullopt;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, file_.length - done_));
+        ssize_t n;
+        do {
+            n = ::pread(file_.fd->get(), out, want, static_cast<off_t>(file_.offset + done_));
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return std::nullopt;  // the file shrank or failed
+        done_ += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    http::FileBody file_;
+    std::uint64_t done_ = 0;
+};
+
 }  // namespace
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
@@ -245,7 +268,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     awaitable<bool> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
                                    bool keep_alive, bool head) {
         bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
-        if (res.file_body && !head && !bodiless) co_return co_await write_file_response(stream, res, version, keep_alive);
+        if ((res.file_body || res.source_body) && !head && !bodiless) co_return co_await write_file_response(stream, res, version, keep_alive);
         bhttp::response<bhttp::span_body<const char>> out;
         out.version(version);
         out.result(res.status);
@@ -278,16 +301,18 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         if (spare_pieces.size() < kSparePieces) spare_pieces.push_back(std::move(piece));
     }
 
-    // The header, then the file in pieces; each piece is read on the blocking pool.
+    // The header, then the body in pieces; each piece is read on the blocking pool.
     awaitable<bool> write_file_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
                                         bool keep_alive) {
         constexpr std::size_t kPiece = 256 * 1024;
-        const http::FileBody file = *res.file_body;
+        std::shared_ptr<http::BodySource> source = res.source_body;
+        if (!source) source = std::make_shared<FileRangeSource>(*res.file_body);
+        const std::uint64_t length = source->length();
         bhttp::response<bhttp::empty_body> out;
         out.version(version);
         out.result(res.status);
         for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
-        out.content_length(file.length);
+        out.content_length(length);
         out.keep_alive(keep_alive);
         bhttp::response_serializer<bhttp::empty_body> serializer{out};
         stream.expires_after(kProgressTimeout);
@@ -300,22 +325,21 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         } lent{*this, take_piece(kPiece)};
         auto piece = lent.piece;
         std::uint64_t sent = 0;
-        while (sent < file.length) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, file.length - sent));
-            const int fd = file.fd ? file.fd->get() : -1;
-            const auto at = static_cast<off_t>(file.offset + sent);
-            auto read = [piece, fd, want, at]() -> ssize_t {
-                ssize_t n;
-                do {
-                    n = ::pread(fd, piece->data(), want, at);
-                } while (n < 0 && errno == EINTR);
-                return n;
+        while (sent < length) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length - sent));
+            auto read = [piece, source, want]() -> std::optional<std::size_t> {
+                try {
+                    return source->read(piece->data(), want);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
             };
-            ssize_t got = co_await run_blocking(runtime.impl().pool, read);
-            if (got <= 0) co_return false;  // the file shrank or failed: the promised length cannot be kept
+            auto got = co_await run_blocking(runtime.impl().pool, read);
+            // The body failed or ended early: the promised length cannot be kept.
+            if (!got || *got == 0 || *got > want) co_return false;
             stream.expires_after(kProgressTimeout);
-            co_await asio::async_write(stream, asio::buffer(piece->data(), static_cast<std::size_t>(got)), use_awaitable);
-            sent += static_cast<std::uint64_t>(got);
+            co_await asio::async_write(stream, asio::buffer(piece->data(), *got), use_awaitable);
+            sent += *got;
         }
         co_return true;
     }

@@ -34,15 +34,6 @@ std::variant<std::string, HttpResponse> path_query(std::string_view query) {
     return path.value.value_or(std::string());
 }
 
-// Visible ASCII and tab only; anything else counts as no Range header.
-std::optional<std::string> range_header(const HttpRequest& request) {
-    auto value = request.headers.get("Range");
-    if (!value) return std::nullopt;
-    for (unsigned char c : *value)
-        if (!(c == '\t' || (c >= 32 && c <= 126))) return std::nullopt;
-    return value;
-}
-
 // "a/b/" gives "a", "a" gives "", "" gives none.
 Json parent_path(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -91,6 +82,14 @@ HttpResponse stream_fs(const PlayerRouteDeps& deps, HttpRequest& request) {
 }
 
 }  // namespace
+
+std::optional<std::string> range_header(const HttpRequest& request) {
+    auto value = request.headers.get("Range");
+    if (!value) return std::nullopt;
+    for (unsigned char c : *value)
+        if (!(c == '\t' || (c >= 32 && c <= 126))) return std::nullopt;
+    return value;
+}
 
 HttpResponse file_not_found_response() { return http::json_response(404, Json{{"error", "not_found"}}); }
 

@@ -24,6 +24,8 @@ namespace orvane::host::routes {
 
 http::HttpResponse serve_file_response(const std::filesystem::path& file, const std::optional<std::string>& range);
 http::HttpResponse file_not_found_response();
+// The request's Range header when its value is visible ASCII and tabs only, else none.
+std::optional<std::string> range_header(const http::HttpRequest& request);
 http::HttpResponse forbid_path_traversal();
 
 // One listed entry, keys sorted: a folder's "modified", "name", "path", "type"; a file's also

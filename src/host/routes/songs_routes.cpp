@@ -1,13 +1,12 @@
 #include "host/routes/songs_routes.hpp"
 
-#include <exception>
-
 #include "domain/songbook/search.hpp"
 #include "host/dto/slide_content.hpp"
 #include "host/dto/songbook_json.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/query_fields.hpp"
 #include "host/http/url.hpp"
+#include "host/routes/guarded.hpp"
 #include "host/routes/live_routes.hpp"
 #include "host/routes/uploads.hpp"
 
@@ -21,27 +20,6 @@ using http::HttpResponse;
 using http::Json;
 
 namespace {
-
-// What a failed service call says about itself.
-std::string failure_text(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-// Runs a service call; a throw becomes the given answer to the failure's text.
-template <class Call, class OnFailure>
-HttpResponse guarded(Call&& call, OnFailure&& on_failure) {
-    try {
-        return call();
-    } catch (...) {
-        return on_failure(failure_text(std::current_exception()));
-    }
-}
 
 HttpResponse songbook_error(const SongbookError& e) {
     switch (e.kind) {

@@ -33,7 +33,7 @@ struct Hub {
 
     Hub() {
         auto ports = rig.ports();
-        ports.navigation = std::make_shared<host::navigation::AppNavigation>();
+        ports.navigation = std::make_shared<host::navigation::AppNavigation>(std::make_shared<host::navigation::NoNavigationContent>());
         live = std::make_shared<app::broadcast::BroadcastService>(ports, 200);
         namespace fakes = app::access::testing;
         auto access = std::make_shared<app::access::AccessService>(

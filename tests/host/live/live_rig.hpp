@@ -27,7 +27,7 @@ struct LiveRig {
 
     LiveRig() {
         auto ports = base.ports();
-        ports.navigation = std::make_shared<host::navigation::AppNavigation>();
+        ports.navigation = std::make_shared<host::navigation::AppNavigation>(std::make_shared<host::navigation::NoNavigationContent>());
         live = std::make_shared<app::broadcast::BroadcastService>(ports, 200);
         router.merge(host::routes::live_router({live, board}));
         router.merge(host::routes::text_slides_router({live}));

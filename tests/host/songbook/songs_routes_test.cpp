@@ -302,7 +302,7 @@ TEST_F(SongsRoutesTest, LyricsSearchUsesTheFullTextTableThenTheScan) {
     EXPECT_EQ(hit["category"], "Хвала");
 }
 
-TEST_F(SongsRoutesTest, SlidesRouteRefusalsAndNoSongYet) {
+TEST_F(SongsRoutesTest, SlidesRouteRefusalsAndSlides) {
     add("hymns", kHymns);
     struct Case {
         std::string body;
@@ -318,8 +318,11 @@ TEST_F(SongsRoutesTest, SlidesRouteRefusalsAndNoSongYet) {
         {R"("hymns:7")", 422, "Failed to deserialize the JSON body into the target type: invalid type"},
         {R"({"songId":"1","songId":"2"})", 422, "Failed to deserialize the JSON body into the target type"},
         {"{", 400, "Failed to parse the request body as JSON"},
-        {R"({"songId":"hymns:7","background":"#fff"})", 404, R"({"error":"song_not_found"})"},
-        {R"(["hymns:7",null,null,null])", 404, R"({"error":"song_not_found"})"},
+        {R"({"songId":"hymns:7","background":"#fff"})", 200, R"([{"id":"song-hymns:7-hymns-7-40",)"},
+        {R"(["hymns:7",null,null,null])", 200, R"([{"id":"song-hymns:7-hymns-7-40",)"},
+        {R"({"songId":"hymns:7","partId":"hymns-7-41"})", 200, R"([{"id":"song-hymns:7-hymns-7-41",)"},
+        {R"({"songId":"hymns:7","partId":"hymns-7-99"})", 404, R"({"error":"song_not_found"})"},
+        {R"({"songId":"hymns:99"})", 404, R"({"error":"song_not_found"})"},
     };
     for (const auto& c : cases) {
         auto reply = test::send_json(port, "POST", "/api/v1/songs/slides", c.body);
