@@ -5,6 +5,7 @@
 
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/board_gate.hpp"
+#include "host/adapters/live_placeholders.hpp"
 #include "host/adapters/recording.hpp"
 #include "host/adapters/restored_live_state.hpp"
 #include "host/adapters/storage_adapters.hpp"
