@@ -3,12 +3,15 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <filesystem>
 #include <map>
@@ -54,6 +57,23 @@ inline long status_kib(pid_t pid, const std::string& field) {
 
 inline long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
 
+// User and system CPU time the process has used so far, all its threads together, from
+// /proc/<pid>/stat; 0 when it is gone.
+inline double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));  // from field 3, the state
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // One connection kept open for many requests.
 class KeepAliveClient {
 public:
@@ -73,6 +93,22 @@ public:
         http::response<http::string_body> res;
         http::read(stream_, buffer_, res);
         return res.result_int();
+    }
+
+    // Any method with a body of the given type; the status.
+    unsigned send(boost::beast::http::verb method, const std::string& target, const std::string& content_type,
+                  const std::string& body) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> req{method, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, content_type);
+        req.body() = body;
+        req.prepare_payload();
+        http::write(stream_, req);
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);
+        http::read(stream_, buffer_, parser);
+        return parser.get().result_int();
     }
 
     // The status and the body.
@@ -100,7 +136,10 @@ class BenchServer {
 public:
     BenchServer()
         : dir_(std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()))),
-          server_(std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir_.string()}}) {}
+          server_(std::map<std::string, std::string>{{"ORVANE_TEST_ENDPOINTS", "1"}, {"ORVANE_DATA_DIR", dir_.string()}}) {
+        // Another build of the server, to set figures side by side.
+        if (const char* bin = std::getenv("ORVANE_BENCH_SERVER")) server_.use_binary(bin);
+    }
     ~BenchServer() {
         server_.signal(SIGINT);
         server_.wait_exit();

@@ -43,23 +43,7 @@ std::string flat(std::size_t bytes) {
 
 using bench::status_kib;
 
-// utime + stime of the process, in seconds.
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    auto fields = stat.substr(stat.rfind(')') + 2);
-    std::istringstream words(fields);
-    std::string w;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; words >> w; ++i) {
-        if (i == 14) utime = std::stoull(w);
-        if (i == 15) {
-            stime = std::stoull(w);
-            break;
-        }
-    }
-    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
-}
+using bench::cpu_seconds;
 
 std::map<std::string, std::string> server_env() {
     std::map<std::string, std::string> env{{"ORVANE_TEST_ENDPOINTS", "1"}};

@@ -64,17 +64,7 @@ std::string journal_id(const fs::path& data_dir) {
     return j["takes"][0].value("id", "");
 }
 
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    auto close = stat.rfind(')');
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    // utime and stime are fields 14 and 15 of the file; 12 and 13 after the name.
-    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
+using bench::cpu_seconds;
 
 void killed_takes(const fs::path& alsa) {
     std::mt19937 rng(std::random_device{}());

@@ -31,15 +31,6 @@ std::string telemetry(bool recording, int elapsed, const char* peak, const char*
 const std::string kStartedReport = telemetry(true, 0, "-12.0", "-18.0", "0.25");
 const std::string kStoppedReport = telemetry(false, 0, "-96.0", "-96.0", "0.0");
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
-
 // The next text frame that passes the test, or none within the time.
 std::optional<std::string> read_until(WsClient& ws, const std::function<bool(const std::string&)>& test,
                                       std::chrono::milliseconds limit = 5s) {

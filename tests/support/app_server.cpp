@@ -26,6 +26,8 @@ AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints)
         ::setenv("ORVANE_TEST_ENDPOINTS", "1", 1);
     else
         ::unsetenv("ORVANE_TEST_ENDPOINTS");
+    // The player opens sound devices: none of the machine's own unless the test chose some.
+    ::setenv("ALSA_CONFIG_PATH", "/dev/null", 0);
     impl_ = std::make_unique<Impl>();
     auto composed = host::composition::compose({data_dir, &impl_->runtime});
     if (!composed) throw std::runtime_error("compose failed: " + composed.error());

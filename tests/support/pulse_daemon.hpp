@@ -31,6 +31,7 @@ public:
     // Ends the daemon at once (SIGKILL), as a crashed sound server ends.
     void end();
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     std::string server() const { return "unix:" + socket().string(); }  // for PULSE_SERVER
     // Plays `seconds` of a 1 kHz sine at half of full scale, 48 kHz stereo, into "hall".

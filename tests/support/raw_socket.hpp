@@ -81,4 +81,12 @@ private:
     bool connected_ = false;
 };
 
+// How many answers the bytes read from a connection hold, counted by their status lines (an
+// answer's body need not end in a line break, so the next one may follow on the same line).
+inline int answers_in(const std::string& bytes) {
+    int n = 0;
+    for (auto at = bytes.find("HTTP/1."); at != std::string::npos; at = bytes.find("HTTP/1.", at + 1)) ++n;
+    return n;
+}
+
 }  // namespace orvane::test

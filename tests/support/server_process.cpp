@@ -45,7 +45,9 @@ ServerProcess::ServerProcess(std::map<std::string, std::string> env, std::filesy
     data_dir_ = data_dir.empty() ? dir_.path() / "data" : std::move(data_dir);
     out_path_ = dir_.path() / "output.log";
     env_ = {{"PORT", "0"}, {"ORVANE_DATA_DIR", data_dir_.string()}, {"ORVANE_OPEN_BROWSER", "0"},
-             {"NO_COLOR", "1"}, {"HOME", dir_.path().string()}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+             {"NO_COLOR", "1"}, {"HOME", dir_.path().string()}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+             // No sound devices unless the test writes a configuration: never the machine's own.
+             {"ALSA_CONFIG_PATH", "/dev/null"}};
     for (auto& [k, v] : env) env_[k] = v;
     if (const char* asan = std::getenv("ASAN_OPTIONS")) env_.emplace("ASAN_OPTIONS", asan);
     if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env_.emplace("UBSAN_OPTIONS", ubsan);

@@ -20,9 +20,23 @@ LiveSession BroadcastService::live() const {
     return state_.session;
 }
 
-LiveSnapshot BroadcastService::snapshot() const {
-    LiveSession session = live();
+LiveSnapshot BroadcastService::snapshot() const { return std::move(keyed_snapshot(true)->first); }
+
+BroadcastService::SnapshotKey BroadcastService::snapshot_key() const {
+    return {session_version_.load(std::memory_order_acquire), ports_.revision->revision()};
+}
+
+std::optional<std::pair<LiveSnapshot, BroadcastService::SnapshotKey>> BroadcastService::keyed_snapshot(
+    bool may_compute) const {
+    LiveSession session;
+    SnapshotKey made_of;
+    {
+        std::lock_guard lock(state_mutex_);
+        session = state_.session;
+        made_of.session_version = session_version_.load(std::memory_order_relaxed);
+    }
     const std::uint64_t revision = ports_.revision->revision();
+    made_of.revision = revision;
     std::optional<Slide> anchor = session.current_slide ? session.current_slide : session.slide;
     NavFingerprint key{NavigationSettings::from_session(session), std::move(anchor), revision};
 
@@ -33,6 +47,7 @@ LiveSnapshot BroadcastService::snapshot() const {
         if (next_cache_.key && *next_cache_.key == key) {
             next = next_cache_.next_slide;
         } else {
+            if (!may_compute && key.anchor) return std::nullopt;
             if (key.anchor) {
                 auto plan = ports_.plan_slides->active_slides();
                 next = ports_.navigation->step(*key.anchor, plan, key.settings, domain::broadcast::Direction::Next);
@@ -41,7 +56,7 @@ LiveSnapshot BroadcastService::snapshot() const {
             next_cache_.next_slide = next;
         }
     }
-    return LiveSnapshot{std::move(session), std::move(next)};
+    return std::pair{LiveSnapshot{std::move(session), std::move(next)}, made_of};
 }
 
 // The greeting snapshot is not remembered as published: only what went to every socket counts
@@ -96,6 +111,7 @@ Outcome<LiveSnapshot> BroadcastService::place(const Slide& slide, bool live) {
     remember_song_part(slide);
     {
         std::lock_guard lock(state_mutex_);
+        session_version_.fetch_add(1, std::memory_order_release);
         if (live) state_.session.show(slide);
         else state_.session.preview(slide);
     }
@@ -128,6 +144,7 @@ Outcome<LiveSnapshot> BroadcastService::session_command(const LiveCommand::Value
     std::optional<domain::RawJson> to_record;
     {
         std::lock_guard lock(state_mutex_);
+        session_version_.fetch_add(1, std::memory_order_release);
         auto& s = state_.session;
         bool changed = true;
         std::visit(
@@ -226,6 +243,7 @@ Outcome<LiveSnapshot> BroadcastService::update_live(const domain::broadcast::Liv
     std::optional<Slide> newly_on_air;
     {
         std::lock_guard lock(state_mutex_);
+        session_version_.fetch_add(1, std::memory_order_release);
         newly_on_air = state_.session.apply(update);
     }
     for (const auto& slide : placed) remember_song_part(slide);
@@ -260,6 +278,7 @@ void BroadcastService::clear_history() {
 void BroadcastService::reset() {
     std::lock_guard command_lock(command_mutex_);
     std::lock_guard lock(state_mutex_);
+    session_version_.fetch_add(1, std::memory_order_release);
     state_.session = LiveSession{};
     state_.history = domain::broadcast::History(history_limit_);
 }

@@ -46,6 +46,18 @@ public:
 
     domain::broadcast::LiveSession live() const;
     LiveSnapshot snapshot() const;
+
+    // What a snapshot is made of: two snapshots with equal keys are equal.
+    struct SnapshotKey {
+        std::uint64_t session_version = 0;  // grows with every change of the session
+        std::uint64_t revision = 0;
+        bool operator==(const SnapshotKey&) const = default;
+    };
+    // The key a snapshot taken now would have; reads two atomics and takes no lock.
+    SnapshotKey snapshot_key() const;
+    // `snapshot` with its key. With `may_compute` false, nothing when the next slide is not known
+    // yet, since working it out may read songs and Bible text.
+    std::optional<std::pair<LiveSnapshot, SnapshotKey>> keyed_snapshot(bool may_compute) const;
     // The snapshot a socket that has just connected is greeted with; publishes nothing.
     LiveSnapshot client_snapshot() const;
     // After a content change: publishes again only when the screens would see something new.
@@ -104,6 +116,7 @@ private:
     mutable std::mutex command_mutex_;
     mutable std::mutex state_mutex_;
     State state_;
+    std::atomic<std::uint64_t> session_version_{0};  // raised under state_mutex_ with each change
     mutable std::mutex last_published_mutex_;
     std::optional<LiveSnapshot> last_published_;
     mutable std::mutex next_cache_mutex_;

@@ -2,6 +2,7 @@
 // The errors of the songbook's ports and service, and the import requests.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace orvane::app::songbook {
@@ -29,6 +30,11 @@ struct WriteError {
     };
     Kind kind;
     std::string message;
+
+    static WriteError collection_not_found() { return {Kind::CollectionNotFound, {}}; }
+    static WriteError song_not_found() { return {Kind::SongNotFound, {}}; }
+    static WriteError number_taken(std::string number) { return {Kind::NumberTaken, std::move(number)}; }
+    static WriteError failed(std::string text) { return {Kind::Failed, std::move(text)}; }
 };
 
 // The errors of reading one collection's songs or one song.
@@ -38,15 +44,17 @@ struct SongbookError {
     std::string message;  // the failure text for Failed
 };
 
+// The file's bytes are a view: an upload's stay in the spooled request body, so a file is held
+// once, however large.
 struct ImportRequest {
     std::optional<std::string> file_name;
     std::optional<std::string> collection_id;
-    std::optional<std::string> bytes;
+    std::optional<std::string_view> bytes;
     bool overwrite = false;
 };
 
 struct ArchiveImportRequest {
-    std::string bytes;
+    std::string_view bytes;
     std::optional<std::string> file_name;
     std::optional<std::string> collection_id;
     bool overwrite = false;
@@ -61,7 +69,7 @@ struct ImportError {
         CollectionExists,  // `message` is the collection id
         InvalidModule,
         Io,
-        Unreadable,  // installed, but it cannot be read back as a collection
+        Unreadable,  // it passed the songbook test but cannot be read as a collection; not installed
     };
     Kind kind;
     std::string message;

@@ -50,8 +50,11 @@ public:
 class SongbookStore {
 public:
     virtual ~SongbookStore() = default;
-    virtual Expected<Done, domain::ModuleInstallError> install(const domain::ModuleName& id, std::string_view bytes,
-                                                               bool overwrite) = 0;
+    // Puts the file in place only after it passed the songbook test, and gives the collection
+    // record read from it; nothing (and nothing installed) when the tested file cannot be read
+    // as a collection.
+    virtual Expected<std::optional<domain::songbook::Collection>, domain::ModuleInstallError> install(
+        const domain::ModuleName& id, std::string_view bytes, bool overwrite) = 0;
     // True when a file was removed, false when none was installed; else the failure text.
     virtual Expected<bool, std::string> remove(const domain::ModuleName& id) = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The songbook's one entry point for the routes and for live presentation: collections, songs
-// and search. It keeps no state of its own: every call goes through the ports, and the service
-// may be shared by every request thread.
+// The songbook's one entry point for the routes and for live presentation: collections, songs,
+// search, song edits, collection imports and removals. It keeps no state of its own: every call
+// goes through the ports, and the service may be shared by every request thread. Every change
+// that succeeded bumps the content revision once, after the change is complete.
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,22 @@ public:
     std::optional<domain::songbook::Song> find_song(const std::string& song_id) const;
     // Over the wanted collections in title order with one shared limit; never fails.
     std::vector<domain::songbook::Song> search(const domain::songbook::SearchRequest& request) const;
+
+    Expected<domain::songbook::Song, WriteError> create_song(const std::string& collection_id,
+                                                             const domain::songbook::SongDraft& draft) const;
+    Expected<domain::songbook::Song, WriteError> update_song(const std::string& collection_id,
+                                                             const std::string& song_id,
+                                                             const domain::songbook::SongDraft& draft) const;
+    // True when a song was deleted, false when the id named none.
+    Expected<bool, WriteError> delete_song(const std::string& collection_id, const std::string& song_id) const;
+
+    // A plain SQLite songbook file; checks in order: bytes given, not empty, SQLite header,
+    // collection id, install, collection record. A failure changes no installed collection.
+    Expected<domain::songbook::Collection, ImportError> import(const ImportRequest& request) const;
+    // The same, unpacking the songbook database of a ZIP archive first.
+    Expected<domain::songbook::Collection, ImportError> import_archive(const ArchiveImportRequest& request) const;
+    // The normalised id of the removed collection.
+    Expected<std::string, DeleteError> delete_collection(const std::string& collection_id) const;
 
 private:
     SongbookPorts ports_;

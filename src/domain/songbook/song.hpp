@@ -53,4 +53,17 @@ std::string part_id(std::string_view collection_id, std::int64_t song_row_id, st
 // The song id less "{collection id}:" when it begins with exactly those bytes; else unchanged.
 std::string strip_collection_prefix(std::string_view collection_id, std::string_view song_id);
 
+// The number of a song without one.
+inline constexpr std::string_view kUnnumbered = "б/н";
+// The title of a song without one.
+inline constexpr std::string_view kUntitled = "Без названия";
+
+// Where a song number sorts: its leading ASCII digits, plus a tenth per letter of the first
+// character after them (a to z count 1 to 26, Cyrillic а to и 1 to 9), so 12b sorts as 12.2.
+// None when the number does not start with a digit.
+std::optional<double> sort_number(std::string_view number);
+// The trailing run of ASCII digits of a part label ("Куплет 2" gives 2); none when the label
+// does not end in a digit or the run does not fit 64 bits.
+std::optional<std::int64_t> label_number(std::string_view label);
+
 }  // namespace orvane::domain::songbook

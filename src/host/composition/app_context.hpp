@@ -23,6 +23,7 @@
 #include "application/shared/domain_event.hpp"
 #include "application/shared/scheduler.hpp"
 #include "application/scripture/scripture_service.hpp"
+#include "application/shared/install_slots.hpp"
 #include "application/songbook/songbook_service.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
@@ -40,6 +41,8 @@ struct AppContext {
     std::shared_ptr<app::access::AccessService> access;
     std::shared_ptr<realtime::ConnectedClients> clients;
     std::shared_ptr<app::songbook::SongbookService> songbook;
+    // The one limit on module installs at once, shared by every upload and download of modules.
+    std::shared_ptr<app::InstallSlots> install_slots;
     std::shared_ptr<app::scripture::ScriptureService> scripture;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::liturgy::LiturgyService> plans;

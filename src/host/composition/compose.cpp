@@ -5,7 +5,8 @@
 
 #include "host/adapters/liturgy_plan_slides.hpp"
 #include "host/adapters/board_gate.hpp"
-#include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/no_module_archive.hpp"
+#include "host/adapters/scripture_bible_text.hpp"
 #include "host/adapters/recording.hpp"
 #include "host/adapters/restored_live_state.hpp"
 #include "host/adapters/storage_adapters.hpp"
@@ -37,6 +38,7 @@
 #include "infrastructure/audio/library.hpp"
 #include "infrastructure/broadcast/storage_history_repository.hpp"
 #include "infrastructure/broadcast/storage_live_state_repository.hpp"
+#include "infrastructure/fs/install_file.hpp"
 #include "infrastructure/host/resolved_settings.hpp"
 #include "infrastructure/host/system_directory_browser.hpp"
 #include "infrastructure/platform/systemd_autostart.hpp"
@@ -85,10 +87,14 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
     auto revision = std::make_shared<HostContentRevision>();
     ctx->plans = AppContext::build_liturgy(ctx->storage, publisher, revision, ctx->test_endpoints_enabled);
-    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision);
+    // What a killed install left behind; nothing installs before the server is composed.
+    for (const char* folder : {infra::songbook::kCollectionsFolder, infra::scripture::kModulesFolder})
+        infra::fs::remove_install_leftovers(ctx->data_dir / folder);
+    ctx->install_slots = std::make_shared<app::InstallSlots>();
+    ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision, std::make_shared<adapters::NoModuleArchive>());
     ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
     auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
-                                                                          std::make_shared<adapters::NoBibleText>());
+                                                                          std::make_shared<adapters::ScriptureBibleText>(ctx->scripture));
 
     auto broadcast_files = std::make_shared<adapters::StorageBroadcastFiles>(ctx->storage);
     app::broadcast::BroadcastPorts ports{
@@ -158,7 +164,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     auto rescan_player_tracks = [player] { player.media->rescan(routes::player_media_dir(player)); };
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
-    app->merge(routes::songs_router({ctx->songbook, ctx->live}));
+    app->merge(routes::songs_router({ctx->songbook, ctx->live, ctx->install_slots}));
     app->merge(routes::bible_router({ctx->scripture, ctx->live}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));

@@ -62,6 +62,8 @@ struct HttpRequest {
     std::map<std::string, std::string> params;  // captured ":name" segments
     std::any caller;                             // what the authentication layer learned
     bool websocket_upgrade = false;              // the request asks for a WebSocket
+    bool on_worker = false;   // handled on a worker thread: nothing may block
+    bool needs_pool = false;  // a handler on the worker thread asked for the pool instead
 
     // The whole body, reading it from disk for the upload routes.
     std::string body_text() const;

@@ -29,6 +29,19 @@ Router& Router::add(std::vector<std::string> methods, std::string pattern, Handl
     return *this;
 }
 
+Router& Router::add_inline(std::vector<std::string> methods, std::string pattern, Handler handler,
+                           std::size_t body_limit) {
+    routes_.push_back({std::move(methods), split_path(pattern), std::move(handler), body_limit, HandlerMode::Inline, {}});
+    return *this;
+}
+
+Router& Router::add_async(std::vector<std::string> methods, std::string pattern, TryHandler fast, Handler slow,
+                          std::size_t body_limit) {
+    routes_.push_back(
+        {std::move(methods), split_path(pattern), std::move(slow), body_limit, HandlerMode::Async, std::move(fast)});
+    return *this;
+}
+
 Router& Router::merge(Router other) {
     for (auto& r : other.routes_) routes_.push_back(std::move(r));
     if (other.fallback_ && !fallback_) fallback_ = std::move(other.fallback_);
@@ -100,22 +113,40 @@ Router::Match Router::match_path(std::string_view path) const {
     return best;
 }
 
+const Router::Route* Router::serving(const Match& match, std::string_view method) const {
+    for (const auto* r : match.routes)
+        if (serves(r->methods, method)) return r;
+    return nullptr;
+}
+
 std::size_t Router::body_limit(std::string_view method, std::string_view path) const {
+    return plan(method, path).body_limit;
+}
+
+Router::Plan Router::plan(std::string_view method, std::string_view path) const {
     auto m = match_path(path);
-    for (const auto* r : m.routes)
-        if (serves(r->methods, method)) return r->body_limit;
-    return kDefaultBodyLimit;
+    if (const auto* r = serving(m, method)) return {r->body_limit, r->mode};
+    return {};
 }
 
 HttpResponse Router::dispatch(HttpRequest& request) const {
     auto m = match_path(request.path);
-    if (!m.routes.empty()) {
-        for (const auto* r : m.routes) {
-            if (!serves(r->methods, request.method)) continue;
-            for (std::size_t i = 0; i < r->segments.size(); ++i)
-                if (is_capture(r->segments[i])) request.params[r->segments[i].substr(1)] = m.segments[i];
-            return r->handler(request);
+    const Route* r = serving(m, request.method);
+    if (request.on_worker && (r == nullptr || r->mode == HandlerMode::Blocking)) {
+        request.needs_pool = true;
+        return {};
+    }
+    if (r != nullptr) {
+        for (std::size_t i = 0; i < r->segments.size(); ++i)
+            if (is_capture(r->segments[i])) request.params[r->segments[i].substr(1)] = m.segments[i];
+        if (r->mode == HandlerMode::Async && request.on_worker) {
+            if (auto answer = r->fast(request)) return std::move(*answer);
+            request.needs_pool = true;
+            return {};
         }
+        return r->handler(request);
+    }
+    if (!m.routes.empty()) {
         std::vector<std::string> allow;
         for (const auto* r : m.routes)
             for (const auto& meth : r->methods) {

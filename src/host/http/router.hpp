@@ -2,7 +2,13 @@
 // Routes by path first, then by method: the best-matching path decides, and a method it does
 // not serve is answered 405 with Allow. Fixed segments win over ":name" captures at the same
 // position. Layers wrap routes and fallback alike; the last layer added is the outermost.
+//
+// A handler registered with `add` may block (files, SQLite, devices): the server runs it, with
+// the layers, on the pool for blocking work. `add_inline` handlers only read memory and answer
+// on the worker thread that read the request. `add_async` handlers try to answer there and,
+// when they cannot without blocking, hand the request to the pool, where `slow` answers it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +19,21 @@ namespace orvane::host::http {
 
 using Handler = std::function<HttpResponse(HttpRequest&)>;
 using Layer = std::function<HttpResponse(HttpRequest&, const Handler& next)>;
+// An answer worked out from memory, or nothing when only blocking work can give it.
+using TryHandler = std::function<std::optional<HttpResponse>(HttpRequest&)>;
+
+// Where a request's handler runs.
+enum class HandlerMode { Blocking, Inline, Async };
 
 class Router {
 public:
     // Methods are upper case ("GET", "POST", ...). A GET route also answers HEAD.
     Router& add(std::vector<std::string> methods, std::string pattern, Handler handler,
                 std::size_t body_limit = kDefaultBodyLimit);
+    Router& add_inline(std::vector<std::string> methods, std::string pattern, Handler handler,
+                       std::size_t body_limit = kDefaultBodyLimit);
+    Router& add_async(std::vector<std::string> methods, std::string pattern, TryHandler fast, Handler slow,
+                      std::size_t body_limit = kDefaultBodyLimit);
     Router& merge(Router other);
     Router& fallback(Handler handler);
     Router& layer(Layer layer);
@@ -27,7 +42,16 @@ public:
     // server can choose it before reading the body.
     std::size_t body_limit(std::string_view method, std::string_view path) const;
 
-    // Runs the layers, then the matched route, the 405 answer or the fallback.
+    struct Plan {
+        std::size_t body_limit = kDefaultBodyLimit;
+        HandlerMode mode = HandlerMode::Blocking;  // the 405 answer and the fallback count as blocking
+    };
+    // The body limit and handler mode together, from one match of the path.
+    Plan plan(std::string_view method, std::string_view path) const;
+
+    // Runs the layers, then the matched route, the 405 answer or the fallback. With
+    // `request.on_worker` set, a route that may block is not run: `request.needs_pool` is set
+    // instead and the answer is to be discarded, the request handled again on the pool.
     HttpResponse handle(HttpRequest& request) const;
 
 private:
@@ -36,6 +60,8 @@ private:
         std::vector<std::string> segments;
         Handler handler;
         std::size_t body_limit;
+        HandlerMode mode = HandlerMode::Blocking;
+        TryHandler fast;  // Async routes only
     };
     struct Match {
         std::vector<const Route*> routes;  // every route on the winning pattern
@@ -44,6 +70,7 @@ private:
 
     Match match_path(std::string_view path) const;
     HttpResponse dispatch(HttpRequest& request) const;
+    const Route* serving(const Match& match, std::string_view method) const;
 
     std::vector<Route> routes_;
     Handler fallback_;

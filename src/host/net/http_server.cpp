@@ -56,10 +56,12 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct Connection {
     asio::strand<asio::io_context::executor_type> strand;
     beast::tcp_stream* stream = nullptr;
-    bool idle = true;          // waiting for the complete headers of its next request
-    SteadyTime waiting_since;  // since when it has been idle
+    // Changed by the connection at every request and read by the rare shedding and shutdown
+    // passes, so atomic rather than under the server's lock.
+    std::atomic<bool> idle{true};                          // waiting for the complete headers of its next request
+    std::atomic<SteadyTime::rep> waiting_since;            // since when it has been idle
     explicit Connection(asio::strand<asio::io_context::executor_type> s)
-        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now()) {}
+        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 };
 
 std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvane_server::net"); }
@@ -147,7 +149,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     std::mutex mu;
     std::set<std::shared_ptr<Connection>> connections;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};  // set under mu
     std::function<void()> drained;
 
     Impl(Runtime& rt, std::shared_ptr<const http::Router> r, std::filesystem::path dir, ConnectionTimeouts t)
@@ -170,15 +172,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         return connections.size();
     }
 
-    bool is_stopping() {
-        std::lock_guard lock(mu);
-        return stopping;
-    }
+    bool is_stopping() const { return stopping.load(); }
 
     void set_idle(const std::shared_ptr<Connection>& c, bool idle) {
-        std::lock_guard lock(mu);
+        if (idle) c->waiting_since = std::chrono::steady_clock::now().time_since_epoch().count();
         c->idle = idle;
-        if (idle) c->waiting_since = std::chrono::steady_clock::now();
     }
 
     // Closes up to `count` of the connections that have waited longest for request headers;
@@ -192,7 +190,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
         count = std::min(count, waiting.size());
         std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count), waiting.end(),
-                          [](const auto& a, const auto& b) { return a->waiting_since < b->waiting_since; });
+                          [](const auto& a, const auto& b) { return a->waiting_since.load() < b->waiting_since.load(); });
         auto self = shared_from_this();
         for (std::size_t i = 0; i < count; ++i) {
             asio::post(waiting[i]->strand, [self, c = waiting[i]] {
@@ -211,7 +209,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         for (;;) {
             // Why no connection can be taken now: empty while there are descriptors to spare.
             std::string starving;
-            auto strand = asio::make_strand(io());
+            auto strand = asio::make_strand(runtime.impl().next_io());
             tcp::socket socket(strand);
             if (auto open = open_connections(); open >= max_connections) {
                 starving = "открыто соединений: " + std::to_string(open);
@@ -254,14 +252,36 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 
+    static http::HttpResponse handler_failed(const std::exception& e) {
+        nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
+        return http::json_response(500, body);
+    }
+
     awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
         try {
             auto work = [router = router, &req] { return router->handle(req); };
             co_return co_await run_blocking(runtime.impl().pool, work);
         } catch (const std::exception& e) {
-            nlohmann::json body = {{"error", "blocking_task_failed"}, {"message", e.what()}};
-            co_return http::json_response(500, body);
+            co_return handler_failed(e);
         }
+    }
+
+    // Inline and asynchronous routes answer on this worker thread; a route that finds it must
+    // block after all is handled again, whole, on the pool.
+    awaitable<http::HttpResponse> answer(http::HttpRequest& req, http::HandlerMode mode) {
+        if (mode != http::HandlerMode::Blocking) {
+            std::optional<http::HttpResponse> res;
+            req.on_worker = true;
+            try {
+                res = router->handle(req);
+            } catch (const std::exception& e) {
+                res = handler_failed(e);
+            }
+            req.on_worker = false;
+            if (!req.needs_pool) co_return std::move(*res);
+            req.needs_pool = false;
+        }
+        co_return co_await run_handler(req);
     }
 
     // False when the answer could not be sent whole and the connection must close.
@@ -446,7 +466,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     break;
                 }
 
-                auto limit = router->body_limit(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto plan = router->plan(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto limit = plan.body_limit;
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
                 const auto declared = header_parser.content_length();
                 if (has_body && !(declared && *declared > limit)) {
@@ -513,7 +534,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 LargeInputGate::Pass large;
                 if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
-                auto res = co_await run_handler(req);
+                auto res = co_await answer(req, plan.mode);
                 large.leave();
 
                 if (res.upgrade && req.websocket_upgrade && upgrade && req.body_error == http::BodyError::None) {

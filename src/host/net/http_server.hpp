@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP/1.1 server: one coroutine per connection, the body limit chosen from the route
-// before the body is read, large upload bodies streamed to a temporary file, every handler run
-// on the blocking pool, and a graceful shutdown that lets requests in progress finish.
+// before the body is read, large upload bodies streamed to a temporary file, handlers that may
+// block run on the blocking pool and the others on the worker thread, and a graceful shutdown
+// that lets requests in progress finish.
 // Bodies whose framing is ambiguous are refused and the connection closed; when descriptors run
 // out, accepting pauses and the connections waiting longest for their headers are closed.
 #include <chrono>

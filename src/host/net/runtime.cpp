@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "host/net/runtime_impl.hpp"
+#include "infrastructure/platform/process_resources.hpp"
 
 namespace orvane::host::net {
 
@@ -11,11 +12,21 @@ namespace asio = boost::asio;
 namespace {
 // Enough threads that slow uploads or long file work never starve short requests.
 constexpr std::size_t kBlockingThreads = 64;
-}
+// Each I/O context holds three descriptors (its epoll set, wake-up event and timer): at most one
+// context per this many descriptors of the limit, so a low limit leaves them to connections.
+constexpr std::uint64_t kDescriptorsPerContext = 64;
 
-Runtime::Runtime() : impl_(std::make_unique<Impl>(kBlockingThreads)) {
-    auto n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
+std::size_t io_threads() {
+    std::size_t n = std::max(2u, std::thread::hardware_concurrency());
+    const auto soft = infra::platform::open_file_limit().soft;
+    if (soft > 0) n = std::min<std::size_t>(n, std::max<std::uint64_t>(2, soft / kDescriptorsPerContext));
+    return n;
+}
+}  // namespace
+
+Runtime::Runtime() : impl_(std::make_unique<Impl>(io_threads(), kBlockingThreads)) {
+    for (auto& context : impl_->contexts)
+        impl_->threads.emplace_back([io = context.get()] { io->run(); });
 }
 
 Runtime::~Runtime() { stop(); }
@@ -39,8 +50,8 @@ void Runtime::on_stop_signal(std::function<void(int)> callback) {
 
 void Runtime::stop() {
     if (impl_->threads.empty()) return;
-    impl_->work.reset();
-    impl_->io.stop();
+    for (auto& guard : impl_->work) guard.reset();
+    for (auto& context : impl_->contexts) context->stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();

@@ -32,7 +32,7 @@ std::optional<std::string> path_id(const http::HttpRequest& req) {
 
 void add_admin_client_routes(http::Router& router, AdminClientDeps deps) {
     auto clients = deps.clients;
-    router.add({"GET"}, "/api/v1/admin/clients", [clients](http::HttpRequest&) {
+    router.add_inline({"GET"}, "/api/v1/admin/clients", [clients](http::HttpRequest&) {
         OrderedJson arr = OrderedJson::array();
         for (const auto& c : clients->list()) arr.push_back(client_json<OrderedJson>(c));
         return http::json_response(200, arr);

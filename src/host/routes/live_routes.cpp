@@ -3,7 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "domain/shared/text.hpp"
 #include "host/dto/live_state.hpp"
@@ -169,11 +172,52 @@ HttpResponse blocking_task_failed(const std::string& message) {
     return http::json_response(500, Json{{"error", "blocking_task_failed"}, {"message", message}});
 }
 
+namespace {
+// The body of the last GET /api/v1/live answer and what it was made from, so that the live
+// state is written out once per change, not once per request. Read by every worker thread at
+// once, so it is swapped whole rather than locked.
+class LiveAnswerCache {
+public:
+    using Key = app::broadcast::BroadcastService::SnapshotKey;
+
+    std::optional<HttpResponse> find(const Key& key) const {
+        auto entry = entry_.load(std::memory_order_acquire);
+        if (!entry || !(entry->key == key)) return std::nullopt;
+        return answer(entry->body);
+    }
+    HttpResponse store(const domain::broadcast::LiveSnapshot& snapshot, const Key& key) {
+        auto entry = std::make_shared<const Entry>(Entry{key, http::json_response(200, dto::live_state_json(snapshot)).body});
+        entry_.store(entry, std::memory_order_release);
+        return answer(entry->body);
+    }
+
+private:
+    struct Entry {
+        Key key;
+        std::string body;
+    };
+    static HttpResponse answer(const std::string& body) { return HttpResponse::text(200, body, "application/json"); }
+    std::atomic<std::shared_ptr<const Entry>> entry_;
+};
+}  // namespace
+
 http::Router live_router(LiveRouteDeps deps) {
     http::Router router;
-    router.add({"GET"}, "/api/v1/live", [deps](HttpRequest&) {
-        return http::json_response(200, dto::live_state_json(deps.live->snapshot()));
-    });
+    auto cache = std::make_shared<LiveAnswerCache>();
+    // From memory while the state and the next slide are known; the pool works out a next slide
+    // that is not, since that may read songs and Bible text.
+    router.add_async(
+        {"GET"}, "/api/v1/live",
+        [deps, cache](HttpRequest&) -> std::optional<HttpResponse> {
+            if (auto hit = cache->find(deps.live->snapshot_key())) return hit;
+            auto keyed = deps.live->keyed_snapshot(false);
+            if (!keyed) return std::nullopt;
+            return cache->store(keyed->first, keyed->second);
+        },
+        [deps, cache](HttpRequest&) {
+            auto keyed = deps.live->keyed_snapshot(true);
+            return cache->store(keyed->first, keyed->second);
+        });
     router.add({"POST"}, "/api/v1/control/live", [deps](HttpRequest& request) { return control_live(deps, request); });
     router.add({"GET"}, "/overlay/lower-third", [](HttpRequest&) {
         return HttpResponse::text(200, std::string(kLowerThird), "text/html; charset=utf-8");

@@ -79,7 +79,7 @@ http::Router settings_routes(SettingsDeps deps) {
     auto d = std::make_shared<SettingsDeps>(std::move(deps));
     http::Router router;
 
-    router.add({"GET"}, "/api/v1/settings",
+    router.add_inline({"GET"}, "/api/v1/settings",
                [d](HttpRequest&) { return http::json_response(200, settings_reply(d->host->settings())); });
 
     router.add({"PUT"}, "/api/v1/settings", [d](HttpRequest& request) {

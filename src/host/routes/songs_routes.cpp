@@ -8,6 +8,8 @@
 #include "host/http/url.hpp"
 #include "host/routes/guarded.hpp"
 #include "host/routes/live_routes.hpp"
+#include "host/routes/song_collection_routes.hpp"
+#include "host/routes/song_edit_routes.hpp"
 #include "host/routes/uploads.hpp"
 
 namespace orvane::host::routes {
@@ -15,6 +17,7 @@ namespace orvane::host::routes {
 using app::songbook::SongbookError;
 using songs::join_error;
 using songs::json_error;
+using songs::path_param;
 using http::HttpRequest;
 using http::HttpResponse;
 using http::Json;
@@ -32,13 +35,6 @@ HttpResponse songbook_error(const SongbookError& e) {
 
 HttpResponse song_list(const std::vector<domain::songbook::Song>& songs) {
     return HttpResponse::text(200, dto::song_items_json_text(songs), "application/json");
-}
-
-// The router hands path segments over raw. An id that does not decode to UTF-8 names nothing.
-std::optional<std::string> path_param(const HttpRequest& request, const char* name) {
-    auto it = request.params.find(name);
-    if (it == request.params.end()) return std::nullopt;
-    return http::percent_decode(it->second);
 }
 
 HttpResponse get_collections(const SongsRouteDeps& deps) {
@@ -155,15 +151,29 @@ HttpResponse json_error(unsigned status, const std::string& text) {
 
 HttpResponse join_error(const std::string& failure) { return json_error(500, "join_error: " + failure); }
 
+// The router hands path segments over raw.
+std::optional<std::string> path_param(const HttpRequest& request, const char* name) {
+    auto it = request.params.find(name);
+    if (it == request.params.end()) return std::nullopt;
+    return http::percent_decode(it->second);
+}
+
 }  // namespace songs
 
 http::Router songs_router(SongsRouteDeps deps) {
     http::Router router;
     router.add({"GET"}, "/api/v1/songs/collections", [deps](HttpRequest&) { return get_collections(deps); });
+    router.add({"POST"}, "/api/v1/songs/collections/import",
+               [deps](HttpRequest& r) { return import_collection(deps, r); }, kModuleUploadBodyLimit);
+    router.add({"DELETE"}, "/api/v1/songs/collections/:collectionId",
+               [deps](HttpRequest& r) { return delete_collection(deps, r); });
     router.add({"GET"}, "/api/v1/songs/search", [deps](HttpRequest& r) { return search_songs(deps, r); });
     router.add({"POST"}, "/api/v1/songs/slides", [deps](HttpRequest& r) { return post_song_slides(deps, r); });
     router.add({"GET"}, "/api/v1/songs/:collectionId", [deps](HttpRequest& r) { return list_songs(deps, r); });
+    router.add({"POST"}, "/api/v1/songs/:collectionId", [deps](HttpRequest& r) { return create_song(deps, r); });
     router.add({"GET"}, "/api/v1/songs/:collectionId/:id", [deps](HttpRequest& r) { return get_song(deps, r); });
+    router.add({"PUT"}, "/api/v1/songs/:collectionId/:id", [deps](HttpRequest& r) { return update_song(deps, r); });
+    router.add({"DELETE"}, "/api/v1/songs/:collectionId/:id", [deps](HttpRequest& r) { return delete_song(deps, r); });
     return router;
 }
 

@@ -112,8 +112,8 @@ http::Router system_routes(SystemRouteDeps deps) {
     auto shared = std::make_shared<const SystemRouteDeps>(std::move(deps));
     http::Router router;
     auto info = [shared](http::HttpRequest& req) { return get_info(*shared, req); };
-    router.add({"GET"}, "/api/v1/info", info);
-    router.add({"GET"}, "/api/info", info);
+    router.add_inline({"GET"}, "/api/v1/info", info);
+    router.add_inline({"GET"}, "/api/info", info);
     router.add({"POST"}, "/api/v1/pairing/verify", [shared](http::HttpRequest& req) { return verify_pairing(*shared, req); });
     router.add({"GET"}, "/api/v1/pairing/session",
                [shared](http::HttpRequest& req) { return get_pairing_session(*shared, req); });

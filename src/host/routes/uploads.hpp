@@ -7,6 +7,10 @@
 
 namespace orvane::host::routes {
 
+// The request body cap of the module upload routes (song collections, Bible modules): 320 MiB,
+// room for a module file of the 300 MiB module cap with its form around it.
+inline constexpr std::size_t kModuleUploadBodyLimit = 335'544'320;
+
 // 400 {"error": code, "message": message}
 http::HttpResponse bad_request(const std::string& code, const std::string& message);
 // 500 {"error": "internal_error", "message": message}

@@ -38,28 +38,45 @@ websocket::close_reason close_with(std::uint16_t code, std::string_view reason) 
 }
 
 // A one-shot wake-up for a coroutine on a strand, safe to fire from any thread after the
-// waiting coroutine is gone.
+// waiting coroutine is gone. Fired on the strand itself (a forwarder waking the writer), it
+// wakes without a trip through the scheduler.
 class Wakeup {
 public:
-    explicit Wakeup(Strand strand) : strand_(strand), timer_(std::make_shared<asio::steady_timer>(strand)) {}
+    explicit Wakeup(Strand strand) : strand_(strand), state_(std::make_shared<State>(strand)) {}
     std::function<void()> trigger() {
-        std::weak_ptr<asio::steady_timer> weak = timer_;
+        std::weak_ptr<State> weak = state_;
         return [weak, strand = strand_] {
-            asio::post(strand, [weak] {
-                if (auto t = weak.lock()) t->cancel();
+            asio::dispatch(strand, [weak] {
+                if (auto s = weak.lock()) {
+                    // Remembered: a trigger that runs before wait() (inline, on the strand) is
+                    // not lost.
+                    s->fired = true;
+                    s->timer.cancel();
+                }
             });
         };
     }
     awaitable<void> wait() {
-        timer_->expires_at(asio::steady_timer::time_point::max());
-        boost::system::error_code ec;
-        co_await timer_->async_wait(asio::redirect_error(use_awaitable, ec));
+        if (!std::exchange(state_->fired, false)) {
+            state_->timer.expires_at(asio::steady_timer::time_point::max());
+            boost::system::error_code ec;
+            co_await state_->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+            state_->fired = false;
+        }
     }
-    void cancel() { timer_->cancel(); }
+    void cancel() {
+        state_->fired = true;
+        state_->timer.cancel();
+    }
 
 private:
+    struct State {
+        explicit State(Strand s) : timer(s) {}
+        asio::steady_timer timer;
+        bool fired = false;
+    };
     Strand strand_;
-    std::shared_ptr<asio::steady_timer> timer_;
+    std::shared_ptr<State> state_;
 };
 
 struct Endpoint;
@@ -72,8 +89,35 @@ struct Session : std::enable_shared_from_this<Session> {
     realtime::WsConnection connection;
     bool ended = false;
     std::vector<std::shared_ptr<Wakeup>> waiters;
+    // The writer's time-out: one timer that checks the message being written, armed at most
+    // once per time-out period instead of once per message.
+    asio::steady_timer watchdog;
+    bool watching = false;
+    bool writing = false;
+    bool stalled = false;
+    std::chrono::steady_clock::time_point writing_since;
 
-    Session(Endpoint& e, Strand s, tcp::socket socket) : endpoint(e), strand(s), ws(std::move(socket)) {}
+    Session(Endpoint& e, Strand s, tcp::socket socket)
+        : endpoint(e), strand(s), ws(std::move(socket)), watchdog(s) {}
+
+    void start_writing() {
+        writing = true;
+        writing_since = std::chrono::steady_clock::now();
+        if (!watching) watch(writing_since + kWriteTimeout);
+    }
+    void watch(std::chrono::steady_clock::time_point at) {
+        watching = true;
+        watchdog.expires_at(at);
+        watchdog.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            self->watching = false;
+            if (ec || self->ended || !self->writing) return;
+            auto due = self->writing_since + kWriteTimeout;
+            if (std::chrono::steady_clock::now() < due) return self->watch(due);
+            // Stalled: give up on this client; its read loop ends the connection.
+            self->stalled = true;
+            beast::get_lowest_layer(self->ws).cancel();
+        });
+    }
 
     std::shared_ptr<Wakeup> make_waiter() {
         auto w = std::make_shared<Wakeup>(strand);
@@ -106,7 +150,7 @@ struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
                 std::shared_ptr<http::UpgradeToken> token) override {
         auto admission = std::dynamic_pointer_cast<realtime::WsAdmission>(token);
         if (!admission) return;
-        auto strand = asio::make_strand(runtime.impl().io);
+        auto strand = asio::make_strand(runtime.impl().next_io());
         // Re-bind the socket to a strand of its own so all of the connection's tasks are serialised.
         auto proto = socket.local_endpoint().protocol();
         auto fd = socket.release();
@@ -144,10 +188,11 @@ awaitable<std::string> Session::first_state(StateHook pooled, StateHook direct) 
     co_return ((*hooks).*direct)();
 }
 
+// Wakes once for every batch of queued messages and writes them one after another; each has
+// kWriteTimeout from the moment it is taken from the queue.
 awaitable<void> Session::writer() {
     auto self = shared_from_this();
     auto wake = make_waiter();
-    asio::steady_timer deadline(strand);
     while (!ended) {
         auto next = queue->try_take();
         if (!next) {
@@ -156,23 +201,19 @@ awaitable<void> Session::writer() {
             if (queue->closed() && !(next = queue->try_take())) break;
             continue;
         }
-        deadline.expires_after(kWriteTimeout);
         boost::system::error_code ec;
+        start_writing();
         if (next->close_code != 0) {
             auto reason = close_with(next->close_code, next->close_reason);
-            boost::system::error_code timer_ec;
-            auto closing = ws.async_close(reason, asio::redirect_error(use_awaitable, ec)) ||
-                           deadline.async_wait(asio::redirect_error(use_awaitable, timer_ec));
-            co_await std::move(closing);
+            co_await ws.async_close(reason, asio::redirect_error(use_awaitable, ec));
+            writing = false;
             break;  // the socket is closing: nothing more can be written
         }
         ws.text(true);
-        boost::system::error_code timer_ec;
-        auto sending = ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec)) ||
-                       deadline.async_wait(asio::redirect_error(use_awaitable, timer_ec));
-        auto result = co_await std::move(sending);
-        if (result.index() == 1 || ec) {
-            // Stalled or failed: give up on this client; its read loop ends the connection.
+        co_await ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec));
+        writing = false;
+        if (stalled || ec) {
+            // Failed: give up on this client; its read loop ends the connection.
             beast::get_lowest_layer(ws).cancel();
             break;
         }
@@ -321,6 +362,7 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
 
     ended = true;
     queue->close();
+    watchdog.cancel();
     for (auto& w : waiters) w->cancel();
     auto conn = connection;
     try {

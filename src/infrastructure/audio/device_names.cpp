@@ -94,13 +94,19 @@ std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> pcm_table(std::st
     return pcms;
 }
 
-std::string read_all(const char* path) {
+std::string read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
+
+bool is_plumbing_device(std::string_view raw) {
+    for (auto prefix : kPlumbingDevicePrefixes)
+        if (raw.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
 
 std::string friendly_audio_device_name(std::string_view raw, std::string_view cards_text, std::string_view pcm_text) {
     if (raw == "pulse") return "PulseAudio (системный микшер)";
@@ -123,11 +129,11 @@ std::string friendly_audio_device_name(std::string_view raw, std::string_view ca
     return card->second.name + " \u2014 " + pcm->second;
 }
 
-std::string friendly_audio_device_name(std::string_view raw) {
+std::string friendly_audio_device_name(std::string_view raw, const std::filesystem::path& asound_dir) {
     // Only names that point at a card need the kernel's tables.
     if (raw.find("CARD=") == std::string_view::npos) return friendly_audio_device_name(raw, {}, {});
-    auto cards = read_all("/proc/asound/cards");
-    auto pcm = raw.find("DEV=") == std::string_view::npos ? std::string() : read_all("/proc/asound/pcm");
+    auto cards = read_all(asound_dir / "cards");
+    auto pcm = raw.find("DEV=") == std::string_view::npos ? std::string() : read_all(asound_dir / "pcm");
     return friendly_audio_device_name(raw, cards, pcm);
 }
 

@@ -1,7 +1,7 @@
 #include "infrastructure/audio/library.hpp"
 
 #include "infrastructure/audio/catalog.hpp"
-#include "infrastructure/audio/player/virtual_output.hpp"
+#include "infrastructure/audio/player/engine.hpp"
 #include "infrastructure/audio/track_files.hpp"
 #include "infrastructure/fs/atomic_file.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
@@ -20,8 +20,8 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
         fs::remove_short_temporaries(dir);
         tracks = catalog->scan(dir);
     }
-    // Playback runs on the virtual clock until the sound engine takes the output's place.
-    auto output = std::make_shared<VirtualAudioOutput>();
+    // The sound engine; without a usable device it plays on the virtual clock.
+    auto output = std::make_shared<player::AudioPlayerEngine>(std::make_shared<player::AlsaOutputLayer>());
     return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),
                                                       std::move(events), std::move(tracks));
 }

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "infrastructure/audio/device_names.hpp"
+
 namespace orvane::infra::recording {
 
 namespace {
-
-bool hidden(std::string_view raw) {
-    return std::any_of(std::begin(kHiddenInputPrefixes), std::end(kHiddenInputPrefixes),
-                       [&](std::string_view prefix) { return raw.substr(0, prefix.size()) == prefix; });
-}
 
 struct Entry {
     std::string raw;
@@ -31,7 +28,7 @@ std::vector<std::pair<InputDevice, std::string>> list_input_devices(
         all.push_back({c.raw_name, channels, default_name && c.raw_name == *default_name});
     }
     std::vector<Entry> kept;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](const Entry& e) { return e.is_default || !hidden(e.raw); });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](const Entry& e) { return e.is_default || !audio::is_plumbing_device(e.raw); });
     if (kept.empty()) kept = std::move(all);
     std::stable_partition(kept.begin(), kept.end(), [](const Entry& e) { return e.is_default; });
 

@@ -22,10 +22,6 @@ struct InputCandidate {
     std::optional<unsigned> channels;
 };
 
-// Raw-name prefixes left out of the list (ALSA's direct and plumbing devices).
-inline constexpr std::string_view kHiddenInputPrefixes[] = {"hw:",   "dmix:",   "dsnoop:", "front:",       "surround",
-                                                            "iec958:", "spdif:", "hdmi:",  "sysdefault:", "usbstream:"};
-
 // The listed devices with their raw names.
 std::vector<std::pair<InputDevice, std::string>> list_input_devices(
     const std::vector<InputCandidate>& candidates, const std::optional<std::string>& default_name,

@@ -24,7 +24,25 @@ constexpr const char* kPartsText = "SELECT song_id, text FROM song_parts";
 
 std::string with_reason(const char* prefix, const sqlite::SqliteError& e) { return prefix + e.message; }
 
-// An optional single sign, then ASCII digits only, within 64 bits.
+// The part columns from `first` on: part_type, label, text, chords_text.
+std::optional<SongPart> read_part(const Statement& row, int first, std::string id) {
+    auto type = row.text(first);
+    auto label = row.text(first + 1);
+    auto text = row.text(first + 2);
+    auto chords = row.nullable_text(first + 3);
+    if (!type || !label || !text || !chords) return std::nullopt;
+    return SongPart{std::move(id), std::move(*type), std::move(*label), std::move(*text), std::move(*chords)};
+}
+
+std::optional<SongRow> first_row(sqlite3* db, const std::string& sql, const std::function<bool(Statement&)>& bind) {
+    auto st = Statement::prepare(db, sql);
+    if (!st || !bind(*st)) return std::nullopt;
+    if (st->step() != Statement::Step::Row) return std::nullopt;
+    return SongRow::read(*st);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parse_i64(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -47,25 +65,6 @@ std::optional<std::int64_t> parse_i64(std::string_view text) {
     }
     return value;
 }
-
-// The part columns from `first` on: part_type, label, text, chords_text.
-std::optional<SongPart> read_part(const Statement& row, int first, std::string id) {
-    auto type = row.text(first);
-    auto label = row.text(first + 1);
-    auto text = row.text(first + 2);
-    auto chords = row.nullable_text(first + 3);
-    if (!type || !label || !text || !chords) return std::nullopt;
-    return SongPart{std::move(id), std::move(*type), std::move(*label), std::move(*text), std::move(*chords)};
-}
-
-std::optional<SongRow> first_row(sqlite3* db, const std::string& sql, const std::function<bool(Statement&)>& bind) {
-    auto st = Statement::prepare(db, sql);
-    if (!st || !bind(*st)) return std::nullopt;
-    if (st->step() != Statement::Step::Row) return std::nullopt;
-    return SongRow::read(*st);
-}
-
-}  // namespace
 
 std::optional<SongRow> SongRow::read(const Statement& row) {
     auto id = row.integer(0);
@@ -232,6 +231,21 @@ std::optional<SongRow> find_song_row(sqlite3* db, const std::string& select_list
                          [&](Statement& st) { return st.bind(1, *number) && st.bind(2, std::string_view(key)); });
     return first_row(db, head + "number = ?1 LIMIT 1",
                      [&](Statement& st) { return st.bind(1, std::string_view(key)); });
+}
+
+app::Expected<std::optional<Song>, std::string> read_song(sqlite3* db, const std::string& collection_id,
+                                                          const std::string& song_id) {
+    auto title = read_info(db).songs_title(collection_id);
+    auto key = domain::songbook::strip_collection_prefix(collection_id, song_id);
+    bool prefixed = key.size() < song_id.size();
+    auto row = find_song_row(db, song_select_list(db), key, prefixed);
+    if (!row) return std::optional<Song>{};
+    std::string category;
+    if (row->category_id) category = category_name(db, *row->category_id).value_or("");
+    auto parts = read_song_parts(db, collection_id, row->id);
+    if (!parts) return app::fail(parts.error());
+    return std::optional<Song>{std::move(*row).into_song(collection_id, title, std::move(category),
+                                                         std::move(parts.value()))};
 }
 
 std::vector<std::int64_t> find_song_ids_by_lyrics(sqlite3* db, const std::string& query, std::size_t limit) {

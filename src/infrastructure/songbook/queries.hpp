@@ -39,6 +39,9 @@ struct SongRow {
                                      std::string category, std::vector<domain::songbook::SongPart> parts) &&;
 };
 
+// An optional single sign, then ASCII digits only, within 64 bits.
+std::optional<std::int64_t> parse_i64(std::string_view text);
+
 // The column names of a table in table order; empty on any failure.
 std::vector<std::string> table_columns(sqlite3* db, std::string_view table);
 // Column names compare as SQLite compares identifiers: ASCII letters in any case.
@@ -70,6 +73,12 @@ app::Expected<std::map<std::int64_t, std::vector<domain::songbook::SongPart>>, s
 // A row id only ("{collection}:{n}" given), a row id or number (a bare number), or a number.
 std::optional<SongRow> find_song_row(sqlite3* db, const std::string& select_list, const std::string& key,
                                      bool prefixed);
+
+// One song with its parts, by "{collection}:{row id}", a row id or a number; nothing when no
+// song matches. The collection's title comes from the file's info table.
+app::Expected<std::optional<domain::songbook::Song>, std::string> read_song(sqlite3* db,
+                                                                           const std::string& collection_id,
+                                                                           const std::string& song_id);
 
 // Song row ids for a lyrics search, at most `limit`: the file's full-text table first, else a
 // scan of the parts' normalised text.

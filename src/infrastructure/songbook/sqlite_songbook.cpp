@@ -47,8 +47,8 @@ app::Expected<sqlite::Connection, SourceError> SqliteSongbook::open(const std::s
 }
 
 std::optional<Collection> SqliteSongbook::describe(const fs::path& path, const std::string& id,
-                                                   const std::string& file_name) const {
-    auto db = sqlite::open_outside_database(path);
+                                                   const std::string& file_name, sqlite::Access access) const {
+    auto db = sqlite::open_outside_database(path, access);
     if (!db) return std::nullopt;
     sqlite3* conn = db->get();
     return read_info(conn).describe(id, file_name, [conn] { return count_songs(conn); });
@@ -109,18 +109,9 @@ app::Expected<std::optional<Song>, SourceError> SqliteSongbook::song(const std::
                                                                      const std::string& song_id) {
     auto db = open(collection_id);
     if (!db) return app::fail(db.error());
-    sqlite3* conn = db->get();
-    auto title = collection_title(conn, collection_id);
-    auto key = domain::songbook::strip_collection_prefix(collection_id, song_id);
-    bool prefixed = key.size() < song_id.size();
-    auto row = find_song_row(conn, song_select_list(conn), key, prefixed);
-    if (!row) return std::optional<Song>{};
-    std::string category;
-    if (row->category_id) category = category_name(conn, *row->category_id).value_or("");
-    auto parts = read_song_parts(conn, collection_id, row->id);
-    if (!parts) return app::fail(SourceError::failed(parts.error()));
-    return std::optional<Song>{std::move(*row).into_song(collection_id, title, std::move(category),
-                                                         std::move(parts.value()))};
+    auto found = read_song(db->get(), collection_id, song_id);
+    if (!found) return app::fail(SourceError::failed(found.error()));
+    return std::move(found.value());
 }
 
 app::Expected<std::vector<Song>, SourceError> SqliteSongbook::search(const std::string& collection_id,

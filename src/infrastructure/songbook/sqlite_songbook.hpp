@@ -1,6 +1,6 @@
 #pragma once
-// Song collections as SQLite files "{id}.sng.sqlite3" in one folder: the reading side of the
-// songbook's source port. Nothing is cached and nothing is held between calls: every operation
+// Song collections as SQLite files "{id}.sng.sqlite3" in one folder: the songbook's source and
+// writer ports. Nothing is cached and nothing is held between calls: every operation
 // resolves the file, opens its own read-only connection through the guarded opening of outside
 // files, reads and closes it, so a file installed, replaced or removed is seen by the next call.
 // A file that cannot be read is left out of listings and searches. Safe on many threads at once.
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "application/songbook/ports.hpp"
+#include "infrastructure/fs/path_locks.hpp"
 #include "infrastructure/sqlite/outside_database.hpp"
 
 namespace orvane::infra::songbook {
@@ -24,7 +25,10 @@ using FileNameCheck = std::function<bool(std::string_view)>;
 // "songbook_modules" in the data directory; creates nothing.
 std::filesystem::path songbooks_dir(const std::filesystem::path& data_dir);
 
-class SqliteSongbook final : public app::songbook::SongbookSource {
+// A song write or delete is one "BEGIN IMMEDIATE" transaction on its own connection, under the
+// file's lock in `locks()`; every failure before the commit leaves the file as it was. The
+// schema is taken as found: rows are written through the columns each file has.
+class SqliteSongbook final : public app::songbook::SongbookSource, public app::songbook::SongbookWriter {
 public:
     SqliteSongbook(DirectoryProvider directory, FileNameCheck file_name_ok)
         : directory_(std::move(directory)), file_name_ok_(std::move(file_name_ok)) {}
@@ -38,17 +42,44 @@ public:
     app::Expected<std::vector<domain::songbook::Song>, app::songbook::SourceError> search(
         const std::string& collection_id, const std::string& query, bool lyrics, std::size_t limit) override;
 
+    app::Expected<domain::songbook::Song, app::songbook::WriteError> create_song(
+        const std::string& collection_id, const domain::songbook::SongDraft& draft) override;
+    app::Expected<domain::songbook::Song, app::songbook::WriteError> update_song(
+        const std::string& collection_id, const std::string& song_id, const domain::songbook::SongDraft& draft) override;
+    app::Expected<bool, app::songbook::WriteError> delete_song(const std::string& collection_id,
+                                                               const std::string& song_id) override;
+
+    // Nothing when the file is a songbook, else the Russian text saying why not. The file is
+    // opened as immutable, so nothing is created beside it.
+    static std::optional<std::string> validate_module(const std::filesystem::path& path);
+    // True when the collection's file was removed (with its side files), false when there was
+    // none; else the failure text.
+    app::Expected<bool, std::string> remove(const std::string& id);
+
     // The collection's file: "{id}.sng.sqlite3", else a file named exactly as the id; nothing
     // for an id the file-name check refuses, without looking at the disk.
     std::optional<std::filesystem::path> resolve(const std::string& id) const;
     app::Expected<sqlite::Connection, app::songbook::SourceError> open(const std::string& id) const;
     // Nothing when the file cannot be opened.
     std::optional<domain::songbook::Collection> describe(const std::filesystem::path& path, const std::string& id,
-                                                         const std::string& file_name) const;
+                                                         const std::string& file_name,
+                                                         sqlite::Access access = sqlite::Access::ReadOnly) const;
+
+    const DirectoryProvider& directory() const { return directory_; }
+    // The per-file locks held by writes, installs and removals.
+    infra::fs::PathLocks& locks() { return locks_; }
 
 private:
+    // The resolved file, locked; re-resolved under the lock, since a removal or install may
+    // have held it. Nothing when the id names no file.
+    std::optional<std::pair<std::filesystem::path, infra::fs::PathLocks::Held>> lock_resolved(const std::string& id);
+    app::Expected<domain::songbook::Song, app::songbook::WriteError> write(const std::string& collection_id,
+                                                                          const std::optional<std::string>& song_id,
+                                                                          const domain::songbook::SongDraft& draft);
+
     DirectoryProvider directory_;
     FileNameCheck file_name_ok_;
+    infra::fs::PathLocks locks_;
 };
 
 }  // namespace orvane::infra::songbook

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "application/shared/expected.hpp"
 
@@ -37,12 +38,28 @@ struct ConnectionCloser {
 };
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-enum class Access { ReadOnly, ReadWrite };
+enum class Access {
+    ReadOnly,
+    ReadWrite,
+    // Read-only, and the file is taken as one that nothing changes: no lock is taken and no
+    // "-wal" or "-shm" is made beside it, even for a file in WAL mode. For files that no one
+    // else can reach yet (an install's temporary).
+    Immutable,
+};
 
 app::Expected<Connection, SqliteError> open_outside_database(const std::filesystem::path& path,
                                                              Access access = Access::ReadOnly);
 
 SqliteError last_error(sqlite3* db);
+
+// Removes the "-journal", "-wal" and "-shm" files beside a database file, so that a new file put
+// under its name never has an old journal replayed into it. A file already absent is no error.
+std::error_code remove_side_files(const std::filesystem::path& database);
+// Runs statements without parameters or results ("BEGIN IMMEDIATE", "COMMIT", a pragma).
+app::Expected<app::Done, SqliteError> exec(sqlite3* db, const char* sql);
+// Whether the connection is inside an explicit transaction.
+bool in_transaction(sqlite3* db);
+std::int64_t last_insert_rowid(sqlite3* db);
 
 // One prepared statement. Column readers are strict: a value is read only when it is stored
 // with the asked type, and text only when it is valid UTF-8, so nothing malformed reaches JSON.
@@ -53,6 +70,8 @@ public:
     // Parameters count from 1.
     bool bind(int index, std::int64_t value);
     bool bind(int index, std::string_view text);
+    bool bind(int index, double value);
+    bool bind_null(int index);
 
     enum class Step { Row, Done, Failed };
     Step step();
@@ -68,6 +87,8 @@ public:
     // For nullable columns: none when the value failed; a present none for NULL.
     std::optional<std::optional<std::int64_t>> nullable_integer(int column) const;
     std::optional<std::optional<std::string>> nullable_text(int column) const;
+    // A REAL, or an INTEGER taken as a real number.
+    std::optional<double> real(int column) const;
 
 private:
     struct Finalizer {

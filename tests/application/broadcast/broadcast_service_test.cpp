@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "application/broadcast/broadcast_fakes.hpp"
 
 namespace orvane::app::broadcast {
@@ -66,6 +68,47 @@ TEST_F(BroadcastServiceTest, NextSlideIsWorkedOutOncePerChange) {
     rig.revision->value++;  // a content change misses the cache
     service->snapshot();
     EXPECT_EQ(rig.navigation->step_calls, after_show + 1);
+}
+
+// The key lets callers keep what they built from a snapshot: it must change with every change
+// of what a snapshot holds, and a snapshot that needs a navigation step is not taken from memory.
+TEST_F(BroadcastServiceTest, SnapshotKeysFollowEveryChangeAndMemoryOnlySnapshotsNeverNavigate) {
+    plan({"a", "b", "c"});
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"show", [&] { run(LiveCommand::Show{slide("a"), {}}); }},
+        {"step", [&] { run(LiveCommand::Step{Direction::Next}); }},
+        {"full update", [&] {
+             LiveUpdate update;
+             update.preview_slide = SlidePatch::set(slide("c"));
+             service->update_live(update);
+         }},
+        {"content revision", [&] { rig.revision->value++; }},
+        {"blackout", [&] { run(LiveCommand::Blackout{}); }},
+        {"reset", [&] { service->reset(); }},
+    };
+    for (const auto& change : changes) {
+        const auto before = service->snapshot_key();
+        change.apply();
+        const auto key = service->snapshot_key();
+        EXPECT_FALSE(key == before) << change.what;
+
+        const int steps = rig.navigation->step_calls;
+        auto from_memory = service->keyed_snapshot(false);
+        if (from_memory) {
+            EXPECT_EQ(rig.navigation->step_calls, steps) << change.what;
+        } else {
+            auto computed = service->keyed_snapshot(true);
+            ASSERT_TRUE(computed) << change.what;
+            from_memory = service->keyed_snapshot(false);
+            ASSERT_TRUE(from_memory) << change.what << ": once worked out, the next slide is known";
+        }
+        EXPECT_EQ(from_memory->second, key) << change.what;
+        EXPECT_EQ(from_memory->first, service->snapshot()) << change.what;
+    }
 }
 
 TEST_F(BroadcastServiceTest, RepublishSendsOnlyWhatTheScreensHaveNotSeen) {

@@ -153,5 +153,170 @@ TEST_F(SongbookServiceTest, AnEmptyQueryOpensNothing) {
     EXPECT_TRUE(source->calls.empty());
 }
 
+// A store and archive that answer as told and record what reached them.
+class ScriptedStore final : public SongbookStore {
+public:
+    Expected<std::optional<Collection>, domain::ModuleInstallError> answer = std::optional<Collection>(Collection{"x"});
+    Expected<bool, std::string> removed = true;
+    std::vector<std::string> calls;
+
+    Expected<std::optional<Collection>, domain::ModuleInstallError> install(const domain::ModuleName& id,
+                                                                            std::string_view bytes,
+                                                                            bool overwrite) override {
+        calls.push_back("install " + id.text() + " " + std::to_string(bytes.size()) + (overwrite ? " over" : ""));
+        return answer;
+    }
+    Expected<bool, std::string> remove(const domain::ModuleName& id) override {
+        calls.push_back("remove " + id.text());
+        return removed;
+    }
+};
+
+class ScriptedArchive final : public SongbookArchive {
+public:
+    Expected<std::string, std::string> answer = fail(std::string("В архиве нет базы сборника песен (.sng.sqlite3)"));
+    Expected<std::string, std::string> extract_songbook_database(std::string_view) override { return answer; }
+};
+
+class CountingRevision final : public ContentRevision {
+public:
+    std::uint64_t revision() const override { return bumps; }
+    void bump() override { ++bumps; }
+    std::uint64_t bumps = 0;
+};
+
+const std::string kSqlite = std::string("SQLite format 3\0", 16) + "rest";
+const std::string kZip = "PK\x03\x04rest";
+
+class SongbookImportTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ScriptedStore> store = std::make_shared<ScriptedStore>();
+    std::shared_ptr<ScriptedArchive> archive = std::make_shared<ScriptedArchive>();
+    std::shared_ptr<CountingRevision> revision = std::make_shared<CountingRevision>();
+    SongbookService service{SongbookPorts{nullptr, nullptr, store, archive, revision}};
+};
+
+TEST_F(SongbookImportTest, ChecksRunInOrderAndEachFailureInstallsAndBumpsNothing) {
+    using Kind = ImportError::Kind;
+    struct Case {
+        const char* what;
+        ImportRequest request;
+        Kind kind;
+        std::string message;
+    };
+    const std::string zip = kZip, empty, sqlite = kSqlite;
+    const Case cases[] = {
+        {"no bytes, bad id too", {std::nullopt, std::string(".."), std::nullopt, false}, Kind::MissingFile, ""},
+        {"empty", {std::nullopt, std::string(".."), std::string_view(empty), false}, Kind::EmptyFile, ""},
+        {"a zip is no sqlite file", {std::string("a.zip"), std::nullopt, std::string_view(zip), false}, Kind::NotSqlite, ""},
+        {"id", {std::nullopt, std::string("a..b"), std::string_view(sqlite), false}, Kind::InvalidCollectionId,
+         "Имя модуля не может содержать '..'"},
+    };
+    for (const auto& c : cases) {
+        auto result = service.import(c.request);
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error().kind, c.kind) << c.what;
+        EXPECT_EQ(result.error().message, c.message) << c.what;
+    }
+    EXPECT_TRUE(store->calls.empty());
+    EXPECT_EQ(revision->bumps, 0u);
+}
+
+TEST_F(SongbookImportTest, InstallErrorsMapAndOnlySuccessBumps) {
+    using Kind = ImportError::Kind;
+    using domain::ModuleInstallError;
+    struct Case {
+        Expected<std::optional<Collection>, ModuleInstallError> answer;
+        Kind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fail(ModuleInstallError::already_installed()), Kind::CollectionExists, "hymns"},
+        {fail(ModuleInstallError::invalid("Тип модуля `bible` — это не сборник песен")), Kind::InvalidModule,
+         "Тип модуля `bible` — это не сборник песен"},
+        {fail(ModuleInstallError::io("Не удалось записать модуль: disk full")), Kind::Io,
+         "Не удалось записать модуль: disk full"},
+        {std::optional<Collection>{}, Kind::Unreadable, ""},
+    };
+    ImportRequest request{std::string("dir/hymns.sng.sqlite3"), std::nullopt, std::string_view(kSqlite), true};
+    for (const auto& c : cases) {
+        store->answer = c.answer;
+        auto result = service.import(request);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_EQ(result.error().message, c.message);
+    }
+    EXPECT_EQ(revision->bumps, 0u);
+
+    Collection hymns{"hymns", "Гимны"};
+    store->answer = std::optional<Collection>(hymns);
+    EXPECT_EQ(service.import(request).value(), hymns);
+    EXPECT_EQ(revision->bumps, 1u);
+    EXPECT_EQ(store->calls.back(), "install hymns 20 over");
+}
+
+TEST_F(SongbookImportTest, AnArchiveIsUnpackedFirstAndAPlainFileGoesStraightThrough) {
+    auto refused = service.import_archive({kZip, std::string("hymns.zip"), std::nullopt, false});
+    EXPECT_EQ(refused.error().kind, ImportError::Kind::InvalidModule);
+    EXPECT_EQ(refused.error().message, "В архиве нет базы сборника песен (.sng.sqlite3)");
+    EXPECT_TRUE(store->calls.empty());
+
+    archive->answer = kSqlite + "inner";
+    EXPECT_TRUE(service.import_archive({kZip, std::string("hymns.zip"), std::nullopt, false}));
+    EXPECT_TRUE(service.import_archive({kSqlite, std::string("x.zip"), std::string("plain"), false}));
+    EXPECT_EQ(store->calls, (std::vector<std::string>{"install hymns 25", "install plain 20"}));
+
+    archive->answer = std::string("not a database");
+    EXPECT_EQ(service.import_archive({kZip, std::string("y.zip"), std::nullopt, false}).error().kind,
+              ImportError::Kind::NotSqlite);
+    EXPECT_EQ(revision->bumps, 2u);
+}
+
+// Answers every write as told.
+class ScriptedWriter final : public SongbookWriter {
+public:
+    Expected<Song, WriteError> stored = Song{};
+    Expected<bool, WriteError> deleted = true;
+    Expected<Song, WriteError> create_song(const std::string&, const domain::songbook::SongDraft&) override {
+        return stored;
+    }
+    Expected<Song, WriteError> update_song(const std::string&, const std::string&,
+                                           const domain::songbook::SongDraft&) override {
+        return stored;
+    }
+    Expected<bool, WriteError> delete_song(const std::string&, const std::string&) override { return deleted; }
+};
+
+TEST_F(SongbookImportTest, SongWritesBumpOnlyWhenSomethingChanged) {
+    auto writer = std::make_shared<ScriptedWriter>();
+    SongbookService edits{SongbookPorts{nullptr, writer, store, archive, revision}};
+    EXPECT_TRUE(edits.create_song("hymns", {}));
+    EXPECT_TRUE(edits.update_song("hymns", "1", {}));
+    EXPECT_TRUE(edits.delete_song("hymns", "1").value());
+    EXPECT_EQ(revision->bumps, 3u);
+    writer->deleted = false;
+    EXPECT_FALSE(edits.delete_song("hymns", "1").value());
+    writer->stored = fail(WriteError::number_taken("6"));
+    writer->deleted = fail(WriteError::collection_not_found());
+    EXPECT_EQ(edits.create_song("hymns", {}).error().kind, WriteError::Kind::NumberTaken);
+    EXPECT_EQ(edits.update_song("hymns", "1", {}).error().message, "6");
+    EXPECT_FALSE(edits.delete_song("hymns", "1"));
+    EXPECT_EQ(revision->bumps, 3u);
+}
+
+TEST_F(SongbookImportTest, RemovalNormalisesTheIdAndMapsTheStoresAnswer) {
+    EXPECT_EQ(service.delete_collection("  hymns.").value(), "hymns");
+    EXPECT_EQ(revision->bumps, 1u);
+    EXPECT_EQ(service.delete_collection("..").error().kind, DeleteError::Kind::InvalidId);
+    store->removed = false;
+    auto missing = service.delete_collection("other");
+    EXPECT_EQ(missing.error().kind, DeleteError::Kind::NotFound);
+    EXPECT_EQ(missing.error().message, "other");
+    store->removed = fail(std::string("Не удалось удалить сборник: Is a directory (os error 21)"));
+    EXPECT_EQ(service.delete_collection("dir").error().kind, DeleteError::Kind::Failed);
+    EXPECT_EQ(store->calls, (std::vector<std::string>{"remove hymns", "remove other", "remove dir"}));
+    EXPECT_EQ(revision->bumps, 1u);
+}
+
 }  // namespace
 }  // namespace orvane::app::songbook

@@ -45,6 +45,12 @@ struct LiveRig {
         if (content_type) req.headers.set("Content-Type", content_type);
         req.body = body;
         req.peer = {"127.0.0.1", 50000};
+        // As the server does: from memory on the worker thread, again on the pool when asked.
+        req.on_worker = true;
+        auto res = router.handle(req);
+        if (!req.needs_pool) return res;
+        req.on_worker = false;
+        req.needs_pool = false;
         return router.handle(req);
     }
     host::http::HttpResponse post(const std::string& target, const std::string& body) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/dto/live_state.hpp"
+#include "host/http/json_body.hpp"
 #include "host/live/live_rig.hpp"
 
 namespace orvane::host {
@@ -152,6 +154,31 @@ TEST_F(LiveRoutesTest, ShowingTheSameSlideAgainIsRecordedOnce) {
     auto history = rig.live->history(10);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].slide, R"({"id":"b","title":"","text":"","background":{"type":"color","value":"#000000"},"meta":null})");
+}
+
+// GET /api/v1/live answers from a cached body: after every change it must give what a fresh
+// snapshot gives, never the body of an earlier state.
+TEST_F(LiveRoutesTest, TheLiveStateAnswerFollowsEveryChange) {
+    auto fresh = [&] { return http::json_response(200, dto::live_state_json(rig.live->snapshot())).body; };
+    EXPECT_EQ(rig.live_state(), kFresh);
+    const std::vector<const char*> bodies = {
+        R"({"action":"show","slide":{"id":"a","title":"A"}})",
+        R"({"action":"show","slide":{"id":"b","title":"B"}})",
+        R"({"action":"show","appearanceConfig":{"theme":"dark"}})",
+        R"({"action":"blackout"})",
+        R"({"action":"hide"})",
+    };
+    std::string before = rig.live_state();
+    for (const char* body : bodies) {
+        ASSERT_EQ(rig.post("/api/v1/control/live", body).status, 200u) << body;
+        auto now = rig.live_state();
+        EXPECT_NE(now, before) << body;
+        EXPECT_EQ(now, fresh()) << body;
+        EXPECT_EQ(rig.live_state(), now) << body << ": a second read answers the same";
+        before = now;
+    }
+    rig.live->reset();
+    EXPECT_EQ(rig.live_state(), kFresh);
 }
 
 TEST_F(LiveRoutesTest, TheLowerThirdPageIsFixed) {

@@ -88,6 +88,8 @@ TEST(PlayerRoutes, ControlAndPitchRequests) {
 TEST(PlayerRoutes, PlaybackOnTheVirtualClockIsPublishedOnEveryChangeAndTwiceASecond) {
     PlayerServer s(one_track);
     auto ws = s.socket();
+    // The greeting comes once the server has subscribed the socket: nothing published after it is missed.
+    ASSERT_TRUE(ws->read_type("STATE_UPDATE"));
 
     // Nothing loaded: play resumes what the output holds, which is nothing, so the next tick
     // stops it again.

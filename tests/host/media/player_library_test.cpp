@@ -39,6 +39,8 @@ TEST(PlayerLibrary, StartsWithTheScanAndTheStoredDetails) {
 TEST(PlayerLibrary, DeletingATrackRemovesItsFileAndDetailsUnlessAnotherTrackNamesTheFile) {
     PlayerServer s(three_tracks);
     auto ws = s.socket();
+    // The greeting comes once the server has subscribed the socket: nothing published after it is missed.
+    ASSERT_TRUE(ws->read_type("STATE_UPDATE"));
     const auto a = stable_track_id("A.wav");
     const auto c = stable_track_id("c.wav");
     s.post("/api/v1/player/control", R"({"action":"play","trackId":")" + c + R"("})");

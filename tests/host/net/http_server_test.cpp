@@ -88,13 +88,6 @@ protected:
     std::atomic<int> most_inside{0};
 };
 
-// Status lines in what the server sent.
-int answers_in(const std::string& bytes) {
-    int n = 0;
-    for (auto at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) ++n;
-    return n;
-}
-
 TEST_F(InProcessServer, LimitsComeFromTheRouteAndLargeBodiesGoToDisk) {
     struct Case {
         std::string target;
@@ -188,7 +181,7 @@ TEST_F(InProcessServer, FramingThatCannotBeTrustedIsAnsweredOnceAndTheConnection
         bool closed = false;
         auto reply = raw.read_until_closed(std::chrono::seconds(10), &closed);
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status)) << reply;
-        EXPECT_EQ(answers_in(reply), 1) << reply;
+        EXPECT_EQ(test::answers_in(reply), 1) << reply;
         EXPECT_TRUE(closed);
     }
     EXPECT_EQ(counted, 0);

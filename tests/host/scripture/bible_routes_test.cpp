@@ -152,7 +152,7 @@ TEST_F(BibleRoutesTest, ModuleReplacedOnDiskIsReadAnew) {
     EXPECT_EQ(get("/api/v1/bible/translations").body, "[]");
 }
 
-TEST_F(BibleRoutesTest, VerseSlidesRefusalsAndNoVerseYet) {
+TEST_F(BibleRoutesTest, VerseSlidesRefusalsAndVersesNotInstalled) {
     add("RST+.SQLite3", kRst);
     auto live_before = get("/api/v1/live").body;
     test::WsClient watcher;
@@ -184,8 +184,8 @@ TEST_F(BibleRoutesTest, VerseSlidesRefusalsAndNoVerseYet) {
         {"{", 400, "Failed to parse the request body as JSON"},
         {R"({"book":"","chapter":3,"verse":16})", 404, not_found},
         {R"({"book":"JHN","chapter":0,"verse":0})", 404, not_found},
-        {R"({"book":"JHN","chapter":3,"verse":16,"background":"#fff","appearanceConfig":{"mode":"per-module"}})", 404,
-         not_found},
+        {R"({"book":"JHN","chapter":3,"verse":99})", 404, not_found},
+        {R"({"book":"MAT","chapter":3,"verse":16})", 404, not_found},
     };
     for (const auto& c : cases) {
         auto reply = test::send_json(port, "POST", "/api/v1/bible/verse-slides", c.body);
@@ -197,6 +197,19 @@ TEST_F(BibleRoutesTest, VerseSlidesRefusalsAndNoVerseYet) {
     EXPECT_EQ(plain.body, "Expected request with `Content-Type: application/json`");
     EXPECT_EQ(get("/api/v1/live").body, live_before);
     EXPECT_FALSE(watcher.read_type("STATE_UPDATE", std::chrono::milliseconds(300)));
+}
+
+TEST_F(BibleRoutesTest, VerseSlidesReadTheInstalledModule) {
+    add("RST+.SQLite3", kRst);
+    auto reply = test::send_json(port, "POST", "/api/v1/bible/verse-slides",
+                                 R"({"book":"jhn","chapter":3,"verse":16,"background":"#fff"})");
+    ASSERT_EQ(reply.status, 200u) << reply.body;
+    auto slides = json::parse(reply.body);
+    ASSERT_FALSE(slides.empty()) << reply.body;
+    // The markup is cleaned and the book is named as the module names it.
+    EXPECT_EQ(slides[0].value("text", ""), "Ибо так \"возлюбил\"") << reply.body;
+    EXPECT_EQ(slides[0].value("title", ""), "От Иоанна 3:16");
+    EXPECT_EQ(slides[0].value("reference", ""), "Ин 3:16 [RST+]");
 }
 
 TEST_F(BibleRoutesTest, DisplaySessionReadsButCannotAskForSlides) {
