@@ -34,6 +34,7 @@ protected:
         auto c = std::make_unique<WsClient>();
         EXPECT_TRUE(c->connect(server.port(), "/ws?token=" + token));
         EXPECT_TRUE(c->read_type("STATE_UPDATE"));
+        EXPECT_TRUE(c->read_type("BOARD_STATE"));  // the last of the first messages
         return c;
     }
     ServerProcess server{Env{{"ORVANE_TEST_ENDPOINTS", "1"}}};

@@ -152,7 +152,7 @@ TEST_F(Hub, PatchingADisplayReachesEverySocketAndTheDeviceStore) {
 
 TEST_F(Hub, KickClosesTheSocketWith4001) {
     auto display = open("?token=" + kDisplay);
-    display->read_type("STATE_UPDATE");
+    display->read_type("BOARD_STATE");  // the last of the first messages
     auto clients = get_json("/api/v1/admin/clients");
     std::string conn = clients[0]["id"];
     auto kicked = post("/api/v1/admin/clients/" + conn + "/kick", "");
@@ -169,9 +169,9 @@ TEST_F(Hub, KickClosesTheSocketWith4001) {
 
 TEST_F(Hub, DisplaysMayOnlyStepAndRefusalsEchoTheCommand) {
     auto display = open("?token=" + kDisplay);
-    display->read_type("STATE_UPDATE");
+    display->read_type("BOARD_STATE");  // the last of the first messages
     auto op = open("?token=" + kOperator);
-    op->read_type("STATE_UPDATE");
+    op->read_type("BOARD_STATE");
 
     struct Case {
         WsClient* socket;

@@ -39,11 +39,9 @@ AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints)
     impl_->port = *bound;
     impl_->context->bound_port = *bound;
     auto& ctx = *impl_->context;
-    host::realtime::AppWsDeps ws{ctx.access, ctx.clients, ctx.clock, {ctx.live, ctx.board}};
-    ws.player = {ctx.media, ctx.host};
-    ws.recording = {ctx.recording, ctx.host, ctx.data_dir};
     impl_->server->set_upgrade_acceptor(host::ws::make_ws_endpoint(
-        impl_->runtime, {std::make_shared<host::realtime::AppWsHooks>(ws), ctx.events, ctx.clients->kick_channel()}));
+        impl_->runtime, {std::make_shared<host::realtime::AppWsHooks>(host::composition::ws_deps(ctx)), ctx.events,
+                         ctx.board_events, ctx.clients->kick_channel()}));
     impl_->server->start();
 }
 

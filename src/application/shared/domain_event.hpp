@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "domain/access/monitor.hpp"
+#include "domain/board/board.hpp"
 #include "domain/broadcast/live_session.hpp"
 #include "domain/liturgy/plan_book.hpp"
 #include "domain/media/playback.hpp"
@@ -31,7 +32,10 @@ struct LiveUpdated {
 struct PlayerChanged {
     domain::media::PlaybackState state;
 };
-struct BoardChanged {};
+// A drawing-board change: the whole board state (BOARD_STATE) or one drawn chunk (BOARD_DRAW).
+struct BoardChanged {
+    std::variant<domain::board::BoardSnapshot, domain::board::StrokeChunk> change;
+};
 
 using DomainEvent = std::variant<MonitorUpdated, PlansUpdated, LiveUpdated, PlayerChanged, BoardChanged>;
 

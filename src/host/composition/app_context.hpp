@@ -9,6 +9,7 @@
 #include "application/access/access_service.hpp"
 #include "application/appearance/appearance_service.hpp"
 #include "application/appearance/font_service.hpp"
+#include "application/board/board_service.hpp"
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/broadcast/ports.hpp"
 #include "application/host/autostart_switch.hpp"
@@ -45,7 +46,8 @@ struct AppContext {
     std::shared_ptr<app::scripture::ScriptureService> scripture;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::liturgy::LiturgyService> plans;
-    std::shared_ptr<const app::broadcast::BoardGate> board;
+    std::shared_ptr<app::board::BoardService> board;
+    std::shared_ptr<const app::broadcast::BoardGate> board_gate;  // the board, as live control asks it
     std::shared_ptr<app::host::HostService> host;
     std::shared_ptr<app::media::MediaService> media;
     std::shared_ptr<app::media::PlayerTicker> player_ticker;  // started once, after composition

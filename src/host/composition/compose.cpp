@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/adapters/liturgy_plan_slides.hpp"
-#include "host/adapters/live_placeholders.hpp"
+#include "host/adapters/board_gate.hpp"
 #include "host/adapters/scripture_bible_text.hpp"
 #include "host/adapters/recording.hpp"
 #include "host/adapters/restored_live_state.hpp"
@@ -14,6 +14,7 @@
 #include "host/composition/build_appearance.hpp"
 #include "host/composition/content_revision.hpp"
 #include "host/navigation/slide_navigation.hpp"
+#include "host/realtime/app_ws_hooks.hpp"
 #include "host/realtime/ws_event_publisher.hpp"
 #include "host/routes/admin_clients.hpp"
 #include "host/routes/appearance_routes.hpp"
@@ -52,6 +53,9 @@ namespace {
 constexpr std::size_t kHistoryKept = 200;
 // How often the player's shown position advances while a track plays.
 constexpr std::chrono::milliseconds kPlayerTick{500};
+// The board channel's texts in bytes: a burst of changes to a full board would otherwise keep
+// 512 whole-board states (up to 17 MiB each) alive. A screen behind it gets a fresh BOARD_STATE.
+constexpr std::size_t kBoardChannelBytes = 32u << 20;
 }
 
 bool test_endpoints_enabled() {
@@ -73,8 +77,11 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     auto config = ctx->storage->load_config().value_or(domain::host::ServerConfig{});
 
     ctx->events = std::make_shared<realtime::BroadcastChannel>(128);
-    ctx->board_events = std::make_shared<realtime::BroadcastChannel>(512);
+    ctx->board_events = std::make_shared<realtime::BroadcastChannel>(512, kBoardChannelBytes);
     auto publisher = std::make_shared<realtime::WsEventPublisher>(ctx->events, ctx->board_events);
+    // First of all services, so the board starts empty on every start.
+    ctx->board = std::make_shared<app::board::BoardService>(publisher);
+    ctx->board_gate = std::make_shared<adapters::BoardServiceGate>(ctx->board);
     auto clock = std::make_shared<infra::SystemClock>();
     ctx->clock = clock;
 
@@ -102,7 +109,6 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
         revision,
     };
     ctx->live = std::make_shared<app::broadcast::BroadcastService>(std::move(ports), kHistoryKept);
-    ctx->board = std::make_shared<adapters::BoardOffAir>();
     // The hook holds the live service weakly: the two would otherwise keep each other alive.
     revision->on_change([weak = std::weak_ptr(ctx->live)] {
         if (auto live = weak.lock()) live->republish();
@@ -150,7 +156,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
                    if (monitor) type = domain::access::parse_monitor_type(*monitor);
                    access->assign_monitor(device_id, name, type);
                }});
-    app->merge(routes::live_router({ctx->live, ctx->board}));
+    app->merge(routes::live_router({ctx->live, ctx->board_gate}));
     // The plans router also carries the history routes.
     app->merge(routes::plans_router({ctx->plans, [ctx] { return ctx->active_plan(); }, {ctx->live}}));
     app->merge(routes::fs_list_routes({ctx->host}));
@@ -173,6 +179,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
         reset.player = [media = ctx->media] { media->reset(); };
         reset.storage_wipe = [storage = ctx->storage] { storage->wipe(); };
         reset.live = [live = ctx->live] { live->reset(); };
+        reset.board = [board = ctx->board] { board->reset(); };
         reset.plans = [plans = ctx->plans, seeds = ctx->reset_plans()] { plans->reset(seeds); };
         reset.recording = [recording = ctx->recording] {
             recording->reset(domain::recording::initial_recording_tracks());
@@ -190,6 +197,14 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     app->layer(auth::auth_middleware(ctx->access));
     app->layer(auth::cors_layer());
     return app;
+}
+
+realtime::AppWsDeps ws_deps(const AppContext& ctx) {
+    realtime::AppWsDeps deps{ctx.access, ctx.clients, ctx.clock, {ctx.live, ctx.board_gate}};
+    deps.player = {ctx.media, ctx.host};
+    deps.recording = {ctx.recording, ctx.host, ctx.data_dir};
+    deps.board = ctx.board;
+    return deps;
 }
 
 }  // namespace orvane::host::composition

@@ -5,6 +5,7 @@
 #include "application/shared/expected.hpp"
 #include "host/composition/app_context.hpp"
 #include "host/http/router.hpp"
+#include "host/realtime/app_ws_hooks.hpp"
 
 namespace orvane::host::composition {
 
@@ -14,5 +15,8 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 // Every feature route, the WebSocket endpoint, the client fallback, then the authentication
 // middleware and the CORS layer around them.
 std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& context);
+
+// What the WebSocket hub reaches of the services.
+realtime::AppWsDeps ws_deps(const AppContext& context);
 
 }  // namespace orvane::host::composition

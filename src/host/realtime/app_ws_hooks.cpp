@@ -1,7 +1,9 @@
 #include "host/realtime/app_ws_hooks.hpp"
 
 #include "domain/access/log_text.hpp"
+#include "host/dto/board_wire.hpp"
 #include "host/dto/live_state.hpp"
+#include "host/realtime/board_messages.hpp"
 #include "infrastructure/json/json_text.hpp"
 #include "infrastructure/shared/uuid_generator.hpp"
 
@@ -48,12 +50,18 @@ WsConnection AppWsHooks::connect(const WsAdmission& admission, std::vector<std::
                                            {"deviceName", c.device_name},
                                            {"monitorType", *c.monitor_type}}));
     }
+    // The holder's device is back: the board tells every screen itself.
+    if (deps_.board) deps_.board->set_holder_connected(c.device_id, true);
     return c;
 }
 
 std::string AppWsHooks::greeting_state() { return dump(dto::state_update_message(deps_.live.live->client_snapshot())); }
 
 std::string AppWsHooks::fresh_state() { return dump(dto::state_update_message(deps_.live.live->snapshot())); }
+
+std::string AppWsHooks::board_state() {
+    return deps_.board ? dto::board_state_message(deps_.board->snapshot()) : std::string{};
+}
 
 void AppWsHooks::message(const WsConnection& connection, const std::string& text) {
     // Text that is not JSON, or nested too deep, is dropped without a reply.
@@ -71,6 +79,10 @@ void AppWsHooks::message(const WsConnection& connection, const std::string& text
         handle_live_command(deps_.live, message, *connection.queue, connection.log_label);
     } else if (kind == "STATE_UPDATE") {
         handle_state_update(deps_.live, message);
+    } else if (kind == "BOARD_DRAW" || kind == "BOARD_COMMAND") {
+        if (deps_.board)
+            handle_board_message(*deps_.board, message, *connection.queue, connection.device_id,
+                                 connection.device_name);
     } else if (kind == "PLAYER_COMMAND") {
         if (deps_.player.media) handle_player_command(deps_.player, message, *connection.queue);
     } else if (kind == "RECORDING_COMMAND") {
@@ -79,6 +91,13 @@ void AppWsHooks::message(const WsConnection& connection, const std::string& text
     // Keep-alives and kinds without a handler get no answer.
 }
 
-void AppWsHooks::disconnect(const WsConnection& connection) { deps_.clients->remove(connection.connection_id); }
+void AppWsHooks::disconnect(const WsConnection& connection) {
+    deps_.clients->remove(connection.connection_id);
+    if (!deps_.board) return;
+    // The holder stays online while any socket of its device is open.
+    bool still_online = false;
+    for (const auto& other : deps_.clients->list()) still_online = still_online || other.device_id == connection.device_id;
+    deps_.board->set_holder_connected(connection.device_id, still_online);
+}
 
 }  // namespace orvane::host::realtime

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "application/access/access_service.hpp"
+#include "application/board/board_service.hpp"
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/shared/clock.hpp"
 #include "host/realtime/connected_clients.hpp"
@@ -21,6 +22,8 @@ struct AppWsDeps {
     LiveDispatch live;
     PlayerDispatch player = {};
     RecordingDispatch recording = {};
+    // Without it the hub ignores board messages and sends no BOARD_STATE.
+    std::shared_ptr<app::board::BoardService> board = {};
 };
 
 class AppWsHooks final : public WsHooks {
@@ -30,6 +33,7 @@ public:
     WsConnection connect(const WsAdmission& admission, std::vector<std::string>& first_messages) override;
     std::string greeting_state() override;
     std::string fresh_state() override;
+    std::string board_state() override;
     void message(const WsConnection& connection, const std::string& text) override;
     void disconnect(const WsConnection& connection) override;
 

@@ -11,8 +11,12 @@ bool BroadcastChannel::send(std::string text) {
     {
         std::lock_guard lock(mu_);
         if (subs_.empty()) return false;
+        bytes_ += shared->size();
         ring_.push_back(std::move(shared));
-        if (ring_.size() > capacity_) ring_.pop_front();
+        while (ring_.size() > capacity_ || (bytes_ > max_bytes_ && ring_.size() > 1)) {
+            bytes_ -= ring_.front()->size();
+            ring_.pop_front();
+        }
         ++head_;
         for (auto& [id, s] : subs_)
             if (s.waker) wake.push_back(std::exchange(s.waker, nullptr));
@@ -54,6 +58,15 @@ BroadcastChannel::Received BroadcastChannel::Receiver::try_recv() {
         return {Received::Kind::Text, std::move(text), 0};
     }
     return {};
+}
+
+std::uint64_t BroadcastChannel::Receiver::skip_lost() {
+    auto& ch = *channel_;
+    std::lock_guard lock(ch.mu_);
+    auto& sub = ch.subs_.at(id_);
+    const std::uint64_t oldest = ch.head_ - ch.ring_.size();
+    if (sub.next >= oldest) return 0;
+    return oldest - std::exchange(sub.next, oldest);
 }
 
 void BroadcastChannel::Receiver::on_ready(std::function<void()> waker) {

@@ -2,6 +2,7 @@
 // A broadcast channel of message texts: every receiver gets each text sent after it subscribed,
 // in send order. The channel keeps its last `capacity` texts; a receiver that falls further
 // behind loses the oldest and is told how many it missed. Sending never waits for receivers.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +18,9 @@ using SharedText = std::shared_ptr<const std::string>;
 class BroadcastChannel : public std::enable_shared_from_this<BroadcastChannel> {
 public:
     explicit BroadcastChannel(std::size_t capacity) : capacity_(capacity) {}
+    // Also holds at most `max_bytes` of text (always the newest text, however long): a receiver
+    // behind that is told it lagged, as it is past the capacity.
+    BroadcastChannel(std::size_t capacity, std::size_t max_bytes) : capacity_(capacity), max_bytes_(max_bytes) {}
 
     // False when no receiver is subscribed; the text is then dropped.
     bool send(std::string text);
@@ -36,6 +40,9 @@ public:
         Receiver& operator=(const Receiver&) = delete;
         // The next text, a lag report (then the oldest text still held follows), or Empty.
         Received try_recv();
+        // Moves past the texts the channel no longer holds, so a fresh state taken next covers
+        // them; returns how many were lost.
+        std::uint64_t skip_lost();
         // Called once, from the sender's thread, when a text arrives after an Empty.
         void on_ready(std::function<void()> waker);
 
@@ -54,6 +61,8 @@ private:
         std::function<void()> waker;
     };
     const std::size_t capacity_;
+    const std::size_t max_bytes_ = SIZE_MAX;
+    std::size_t bytes_ = 0;  // held in ring_
     mutable std::mutex mu_;
     std::deque<SharedText> ring_;
     std::uint64_t head_ = 0;  // sequence number of the next text sent

@@ -18,16 +18,16 @@ OutgoingQueue::Put OutgoingQueue::try_put(OutMessage message) {
 }
 
 std::optional<OutMessage> OutgoingQueue::try_take() {
-    std::function<void()> wake;
+    std::vector<std::function<void()>> wake;
     std::optional<OutMessage> out;
     {
         std::lock_guard lock(mu_);
         if (items_.empty()) return std::nullopt;
         out = std::move(items_.front());
         items_.pop_front();
-        wake = std::exchange(room_waker_, nullptr);
+        wake = std::exchange(room_wakers_, {});
     }
-    if (wake) wake();
+    for (auto& w : wake) w();
     return out;
 }
 
@@ -50,22 +50,23 @@ void OutgoingQueue::on_room(std::function<void()> waker) {
         if (items_.size() < kCapacity || closed_)
             now = std::move(waker);
         else
-            room_waker_ = std::move(waker);
+            room_wakers_.push_back(std::move(waker));
     }
     if (now) now();
 }
 
 void OutgoingQueue::close() {
-    std::function<void()> a, b;
+    std::function<void()> a;
+    std::vector<std::function<void()>> b;
     {
         std::lock_guard lock(mu_);
         closed_ = true;
         items_.clear();
         a = std::exchange(message_waker_, nullptr);
-        b = std::exchange(room_waker_, nullptr);
+        b = std::exchange(room_wakers_, {});
     }
     if (a) a();
-    if (b) b();
+    for (auto& w : b) w();
 }
 
 bool OutgoingQueue::closed() const {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/realtime/broadcast_channel.hpp"
 
@@ -31,7 +32,8 @@ public:
     std::optional<OutMessage> try_take();
     // Called once when a message arrives (for the writer) after try_take found none.
     void on_message(std::function<void()> waker);
-    // Called once when room frees up (for a producer that found the queue full).
+    // Called once when room frees up (for a producer that found the queue full); each producer
+    // waiting gets its own call.
     void on_room(std::function<void()> waker);
     void close();
     bool closed() const;
@@ -41,7 +43,7 @@ private:
     std::deque<OutMessage> items_;
     bool closed_ = false;
     std::function<void()> message_waker_;
-    std::function<void()> room_waker_;
+    std::vector<std::function<void()>> room_wakers_;
 };
 
 }  // namespace orvane::host::realtime

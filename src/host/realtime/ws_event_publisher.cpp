@@ -1,5 +1,6 @@
 #include "host/realtime/ws_event_publisher.hpp"
 
+#include "host/dto/board_wire.hpp"
 #include "host/dto/live_state.hpp"
 #include "host/dto/media.hpp"
 #include "host/dto/plan_wire.hpp"
@@ -7,6 +8,15 @@
 namespace orvane::host::realtime {
 
 using nlohmann::json;
+
+namespace {
+// Board texts are written directly rather than through a JSON tree: a whole side is large.
+std::string board_text(const app::BoardChanged& board) {
+    if (const auto* state = std::get_if<domain::board::BoardSnapshot>(&board.change))
+        return dto::board_state_message(*state);
+    return dto::board_draw_message(std::get<domain::board::StrokeChunk>(board.change));
+}
+}  // namespace
 
 std::optional<json> ws_message(const app::DomainEvent& event) {
     if (const auto* live = std::get_if<app::LiveUpdated>(&event)) return dto::state_update_message(live->snapshot);
@@ -19,15 +29,19 @@ std::optional<json> ws_message(const app::DomainEvent& event) {
         if (m->monitor_type) msg["monitorType"] = std::string(domain::access::wire_text(*m->monitor_type));
         return msg;
     }
+    if (const auto* board = std::get_if<app::BoardChanged>(&event)) return json::parse(board_text(*board));
     return std::nullopt;
 }
 
 void WsEventPublisher::publish(const app::DomainEvent& event) {
+    if (const auto* board = std::get_if<app::BoardChanged>(&event)) {
+        board_->send(board_text(*board));
+        return;
+    }
     auto message = ws_message(event);
     if (!message) return;
     auto text = message->dump(-1, ' ', false, json::error_handler_t::replace);
-    auto& channel = std::holds_alternative<app::BoardChanged>(event) ? board_ : events_;
-    channel->send(std::move(text));
+    events_->send(std::move(text));
 }
 
 }  // namespace orvane::host::realtime

@@ -44,6 +44,9 @@ public:
     virtual std::string greeting_state() = 0;
     // A fresh STATE_UPDATE for a socket that missed events.
     virtual std::string fresh_state() = 0;
+    // The BOARD_STATE a new socket is greeted with (after it subscribed to the board channel),
+    // also sent to a socket that missed board texts.
+    virtual std::string board_state() = 0;
     // One text frame from the client; replies go to the connection's queue.
     virtual void message(const WsConnection& connection, const std::string& text) = 0;
     virtual void disconnect(const WsConnection& connection) = 0;

@@ -43,11 +43,8 @@ app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::
     auto bound = server.bind("0.0.0.0", port);
     if (!bound) return app::fail(ServeFailure{bound.error()});
     ctx->bound_port = *bound;
-    realtime::AppWsDeps ws_deps{ctx->access, ctx->clients, ctx->clock, {ctx->live, ctx->board}};
-    ws_deps.recording = {ctx->recording, ctx->host, ctx->data_dir};
-    ws_deps.player = {ctx->media, ctx->host};
-    server.set_upgrade_acceptor(ws::make_ws_endpoint(
-        rt, {std::make_shared<realtime::AppWsHooks>(ws_deps), ctx->events, ctx->clients->kick_channel()}));
+    server.set_upgrade_acceptor(ws::make_ws_endpoint(rt, {std::make_shared<realtime::AppWsHooks>(composition::ws_deps(*ctx)),
+                                                          ctx->events, ctx->board_events, ctx->clients->kick_channel()}));
 
     // With PORT=0 the banner shows the port the system chose, so the address is usable.
     auto address = "0.0.0.0:" + std::to_string(*bound);

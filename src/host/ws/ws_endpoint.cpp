@@ -42,25 +42,41 @@ websocket::close_reason close_with(std::uint16_t code, std::string_view reason) 
 // wakes without a trip through the scheduler.
 class Wakeup {
 public:
-    explicit Wakeup(Strand strand) : strand_(strand), timer_(std::make_shared<asio::steady_timer>(strand)) {}
+    explicit Wakeup(Strand strand) : strand_(strand), state_(std::make_shared<State>(strand)) {}
     std::function<void()> trigger() {
-        std::weak_ptr<asio::steady_timer> weak = timer_;
+        std::weak_ptr<State> weak = state_;
         return [weak, strand = strand_] {
             asio::dispatch(strand, [weak] {
-                if (auto t = weak.lock()) t->cancel();
+                if (auto s = weak.lock()) {
+                    // Remembered: a trigger that runs before wait() (inline, on the strand) is
+                    // not lost.
+                    s->fired = true;
+                    s->timer.cancel();
+                }
             });
         };
     }
     awaitable<void> wait() {
-        timer_->expires_at(asio::steady_timer::time_point::max());
-        boost::system::error_code ec;
-        co_await timer_->async_wait(asio::redirect_error(use_awaitable, ec));
+        if (!std::exchange(state_->fired, false)) {
+            state_->timer.expires_at(asio::steady_timer::time_point::max());
+            boost::system::error_code ec;
+            co_await state_->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+            state_->fired = false;
+        }
     }
-    void cancel() { timer_->cancel(); }
+    void cancel() {
+        state_->fired = true;
+        state_->timer.cancel();
+    }
 
 private:
+    struct State {
+        explicit State(Strand s) : timer(s) {}
+        asio::steady_timer timer;
+        bool fired = false;
+    };
     Strand strand_;
-    std::shared_ptr<asio::steady_timer> timer_;
+    std::shared_ptr<State> state_;
 };
 
 struct Endpoint;
@@ -112,9 +128,15 @@ struct Session : std::enable_shared_from_this<Session> {
     awaitable<void> run(beast::http::request<beast::http::string_body> request,
                         std::shared_ptr<realtime::WsAdmission> admission);
     awaitable<void> writer();
-    awaitable<void> event_forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver);
+    // Copies a channel's texts into the queue, waiting for room when it is full; after a lag,
+    // once there is room, queues `fresh` (the whole state again) and goes on.
+    awaitable<void> forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver,
+                              std::string (realtime::WsHooks::*fresh)());
     awaitable<void> kick_listener(std::unique_ptr<BroadcastChannel::Receiver> receiver);
     awaitable<bool> write_direct(const std::string& text);
+    using StateHook = std::string (realtime::WsHooks::*)();
+    // A first message, made on the blocking pool; made right here when that task fails.
+    awaitable<std::string> first_state(StateHook pooled, StateHook direct);
     template <class F>
     auto blocking(F& fn) -> awaitable<decltype(fn())>;
 };
@@ -155,6 +177,17 @@ awaitable<bool> Session::write_direct(const std::string& text) {
     co_return !ec;
 }
 
+awaitable<std::string> Session::first_state(StateHook pooled, StateHook direct) {
+    auto hooks = endpoint.config.hooks;
+    try {
+        auto work = [hooks, pooled] { return ((*hooks).*pooled)(); };
+        auto made = co_await blocking(work);
+        co_return made;
+    } catch (const std::exception&) {
+    }
+    co_return ((*hooks).*direct)();
+}
+
 // Wakes once for every batch of queued messages and writes them one after another; each has
 // kWriteTimeout from the moment it is taken from the queue.
 awaitable<void> Session::writer() {
@@ -188,22 +221,33 @@ awaitable<void> Session::writer() {
     queue->close();
 }
 
-awaitable<void> Session::event_forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver) {
+awaitable<void> Session::forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver,
+                                   std::string (realtime::WsHooks::*fresh_state)()) {
     auto self = shared_from_this();
     auto wake = make_waiter();
     bool stale = false;
+    realtime::SharedText pending;  // found the queue full: sent once there is room, not dropped
     while (!ended) {
-        if (stale) {
-            // The screen missed texts: once there is room, hand it the whole live state again.
+        if (stale || pending) {
             queue->on_room(wake->trigger());
             co_await wake->wait();
             if (ended || queue->closed()) break;
-            auto work = [h = endpoint.config.hooks] { return h->fresh_state(); };
+        }
+        if (stale) {
+            // The screen missed texts: hand it the whole state again.
+            receiver->skip_lost();  // the fresh state covers them: no second refresh for one loss
+            auto work = [h = endpoint.config.hooks, fresh_state] { return ((*h).*fresh_state)(); };
             auto fresh = co_await blocking(work);
             auto put = queue->try_put_text(std::move(fresh));
             if (put == OutgoingQueue::Put::Closed) break;
             if (put == OutgoingQueue::Put::Full) continue;
             stale = false;
+        }
+        if (pending) {
+            auto put = queue->try_put(OutMessage::of_text(pending));
+            if (put == OutgoingQueue::Put::Closed) break;
+            if (put == OutgoingQueue::Put::Full) continue;
+            pending = nullptr;
         }
         auto got = receiver->try_recv();
         if (got.kind == BroadcastChannel::Received::Kind::Empty) {
@@ -217,7 +261,7 @@ awaitable<void> Session::event_forwarder(std::unique_ptr<BroadcastChannel::Recei
         }
         auto put = queue->try_put(OutMessage::of_text(got.text));
         if (put == OutgoingQueue::Put::Closed) break;
-        if (put == OutgoingQueue::Put::Full) stale = true;
+        if (put == OutgoingQueue::Put::Full) pending = std::move(got.text);
     }
 }
 
@@ -276,17 +320,19 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     for (const auto& m : first) co_await write_direct(m);
 
     auto events = endpoint.config.events->subscribe();
-    std::string greeting;
-    try {
-        auto work = [hooks] { return hooks->greeting_state(); };
-        greeting = co_await blocking(work);
-    } catch (const std::exception&) {
-        greeting = hooks->fresh_state();
-    }
+    auto greeting = co_await first_state(&realtime::WsHooks::greeting_state, &realtime::WsHooks::fresh_state);
     co_await write_direct(greeting);
 
+    std::unique_ptr<BroadcastChannel::Receiver> board;
+    if (endpoint.config.board_events) {
+        board = endpoint.config.board_events->subscribe();
+        auto board_greeting = co_await first_state(&realtime::WsHooks::board_state, &realtime::WsHooks::board_state);
+        co_await write_direct(board_greeting);
+    }
+
     asio::co_spawn(strand, writer(), asio::detached);
-    asio::co_spawn(strand, event_forwarder(std::move(events)), asio::detached);
+    asio::co_spawn(strand, forwarder(std::move(events), &realtime::WsHooks::fresh_state), asio::detached);
+    if (board) asio::co_spawn(strand, forwarder(std::move(board), &realtime::WsHooks::board_state), asio::detached);
     asio::co_spawn(strand, kick_listener(endpoint.config.kicks->subscribe()), asio::detached);
 
     auto& large_inputs = endpoint.runtime.impl().large_inputs;

@@ -1,6 +1,6 @@
 #pragma once
 // The WebSocket transport behind /ws: takes over upgraded connections, writes the first
-// messages, runs the writer, the event forwarder and the kick listener per connection, reads
+// messages, runs the writer, the event and board forwarders and the kick listener per connection, reads
 // frames one at a time and hands them to the feature hooks on the blocking pool.
 #include <memory>
 
@@ -17,6 +17,7 @@ namespace orvane::host::ws {
 struct WsEndpointConfig {
     std::shared_ptr<realtime::WsHooks> hooks;
     std::shared_ptr<realtime::BroadcastChannel> events;
+    std::shared_ptr<realtime::BroadcastChannel> board_events;
     std::shared_ptr<realtime::BroadcastChannel> kicks;
 };
 

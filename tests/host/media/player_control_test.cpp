@@ -207,8 +207,8 @@ TEST(PlayerCommands, EachMessageRunsOneOrderAndEverySocketLearnsTheState) {
         PlayerServer s(one_track);
         auto sender = s.socket();
         auto other = s.socket("?deviceName=Stage");
-        ASSERT_TRUE(sender->read_type("STATE_UPDATE"));
-        ASSERT_TRUE(other->read_type("STATE_UPDATE"));
+        ASSERT_TRUE(sender->read_type("BOARD_STATE"));  // the last of the first messages
+        ASSERT_TRUE(other->read_type("BOARD_STATE"));
         ASSERT_TRUE(sender->send(text));
 
         std::vector<std::string> before_state;  // what the sender got before the state

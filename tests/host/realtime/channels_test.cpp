@@ -43,15 +43,31 @@ TEST(BroadcastChannel, WakesAWaitingReceiverOnceAndAtOnceWhenATextIsAlreadyThere
     EXPECT_EQ(woken, 2);
 }
 
+TEST(BroadcastChannel, AByteBoundDropsTheOldestButKeepsTheNewestText) {
+    auto ch = std::make_shared<BroadcastChannel>(512, 25);
+    auto r = ch->subscribe();
+    for (auto t : {"0123456789", "abcdefghij", "ABCDEFGHIJ"}) ch->send(t);
+    EXPECT_EQ(r->skip_lost(), 1u);
+    EXPECT_EQ(r->skip_lost(), 0u);
+    EXPECT_EQ(*r->try_recv().text, "abcdefghij");
+    ch->send(std::string(100, 'x'));  // longer than the bound: kept alone
+    auto lag = r->try_recv();
+    EXPECT_EQ(lag.kind, Kind::Lagged);
+    EXPECT_EQ(lag.missed, 1u);
+    EXPECT_EQ(r->try_recv().text->size(), 100u);
+}
+
 TEST(OutgoingQueue, RefusesWhenFullOrClosedAndSignalsRoom) {
     OutgoingQueue q;
     for (std::size_t i = 0; i < OutgoingQueue::kCapacity; ++i) ASSERT_EQ(q.try_put_text("t"), OutgoingQueue::Put::Ok);
     EXPECT_EQ(q.try_put_text("one too many"), OutgoingQueue::Put::Full);
-    bool room = false;
+    // Every producer waiting for room is woken, not only the last one to ask.
+    bool room = false, other = false;
     q.on_room([&] { room = true; });
-    EXPECT_FALSE(room);
+    q.on_room([&] { other = true; });
+    EXPECT_FALSE(room || other);
     ASSERT_TRUE(q.try_take());
-    EXPECT_TRUE(room);
+    EXPECT_TRUE(room && other);
     q.close();
     EXPECT_EQ(q.try_put_text("late"), OutgoingQueue::Put::Closed);
     EXPECT_FALSE(q.try_take());
