@@ -66,16 +66,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    for (std::size_t start = 0;;) {
-        auto end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return out;
-        start = end + 1;
-    }
-}
-
 std::string join(const std::vector<std::string_view>& words, std::size_t from, std::size_t to, std::string_view sep) {
     std::string out;
     for (std::size_t i = from; i < to; ++i) {
@@ -116,6 +106,16 @@ std::optional<std::string> counted_secondary(const std::optional<std::string>& s
 }
 
 }  // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0;;) {
+        auto end = text.find('\n', start);
+        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return out;
+        start = end + 1;
+    }
+}
 
 TypographyMetrics typography_metrics(std::uint32_t width, std::uint32_t height, bool dual,
                                      const Typography& typography) {

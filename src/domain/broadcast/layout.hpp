@@ -56,4 +56,7 @@ std::vector<VerseChunk> split_verse_chunks_adaptive(std::string_view text, const
                                                     std::uint32_t width, double min_font_percent,
                                                     std::uint32_t height, const Typography& typography);
 
+// The text between line breaks, empty lines included.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 }  // namespace orvane::domain::broadcast

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/broadcast/layout.hpp"
 #include "domain/shared/text.hpp"
 
 namespace orvane::host::navigation {
@@ -10,16 +11,6 @@ using domain::broadcast::Slide;
 using dto::Json;
 
 namespace {
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> out;
-    for (std::size_t start = 0;;) {
-        auto end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return out;
-        start = end + 1;
-    }
-}
 
 // Only the end is cut: leading spaces place the chords over the text.
 std::string_view trim_end(std::string_view s) {
@@ -32,10 +23,10 @@ std::string_view trim_end(std::string_view s) {
 // lines. Absent when the chords text has no line at any of those positions.
 std::optional<std::string> chords_at(std::string_view text, std::string_view chords, std::size_t sub) {
     std::vector<std::size_t> positions;  // of the non-blank text lines, which the pairs are made of
-    const auto text_lines = lines_of(text);
+    const auto text_lines = domain::broadcast::split_lines(text);
     for (std::size_t i = 0; i < text_lines.size(); ++i)
         if (!domain::is_blank(text_lines[i])) positions.push_back(i);
-    const auto chord_lines = lines_of(chords);
+    const auto chord_lines = domain::broadcast::split_lines(chords);
     std::vector<std::string_view> picked;
     bool any = false;
     for (std::size_t k = sub * 2; k < positions.size() && k < sub * 2 + 2; ++k) {
