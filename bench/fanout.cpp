@@ -170,7 +170,8 @@ private:
 
 int next_command = 0;
 
-void run_round(bench::BenchServer& server, ScreenReaders& readers, Arrivals& arrivals, const std::string& label) {
+// The server's CPU time per change in microseconds.
+double run_round(bench::BenchServer& server, ScreenReaders& readers, Arrivals& arrivals, const std::string& label) {
     bench::KeepAliveClient http(server.port());
     std::vector<double> latencies;
     const auto cpu_before = bench::cpu_seconds(server.process().pid());
@@ -195,6 +196,7 @@ void run_round(bench::BenchServer& server, ScreenReaders& readers, Arrivals& arr
     bench::print_percentiles(label.c_str(), latencies);
     std::printf("%-44s %.1f us of server CPU per change (%.0f%% of one core)%s\n", "", cpu * 1e6 / kCommands,
                 100.0 * cpu / seconds, lost ? " -- some screens missed changes" : "");
+    return cpu * 1e6 / kCommands;
 }
 }  // namespace
 
@@ -208,12 +210,13 @@ int main() {
     ScreenReaders readers(server.port(), arrivals);
     if (!readers.add(1)) return 1;
     readers.start();
-    run_round(server, readers, arrivals, "command until 1 screen has it");
+    const double one = run_round(server, readers, arrivals, "command until 1 screen has it");
     readers.pause_and_add(49);
     run_round(server, readers, arrivals, "command until all 50 screens have it");
     readers.pause_and_add(150);
     std::printf("resident memory with 200 screens: %ld KiB\n", bench::rss_kib(server.process().pid()));
-    run_round(server, readers, arrivals, "command until all 200 screens have it");
+    const double all = run_round(server, readers, arrivals, "command until all 200 screens have it");
+    std::printf("%-44s %.1f us of server CPU per change\n", "each screen beyond the first", (all - one) / 199);
 
     test::WsClient stalled;
     stalled.use_small_receive_buffer();

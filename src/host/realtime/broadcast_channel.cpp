@@ -7,10 +7,10 @@ namespace orvane::host::realtime {
 
 bool BroadcastChannel::send(std::string text) {
     auto shared = std::make_shared<const std::string>(std::move(text));
-    std::vector<std::function<void()>> wake;
+    std::map<std::uint64_t, std::function<void()>> wake;
     {
         std::lock_guard lock(mu_);
-        if (subs_.empty()) return false;
+        if (receivers_ == 0) return false;
         bytes_ += shared->size();
         ring_.push_back(std::move(shared));
         while (ring_.size() > capacity_ || (bytes_ > max_bytes_ && ring_.size() > 1)) {
@@ -18,43 +18,42 @@ bool BroadcastChannel::send(std::string text) {
             ring_.pop_front();
         }
         ++head_;
-        for (auto& [id, s] : subs_)
-            if (s.waker) wake.push_back(std::exchange(s.waker, nullptr));
+        wake = std::exchange(waiting_, {});
     }
-    for (auto& w : wake) w();
+    for (auto& [id, w] : wake) w();
     return true;
 }
 
 std::size_t BroadcastChannel::receiver_count() const {
     std::lock_guard lock(mu_);
-    return subs_.size();
+    return receivers_;
 }
 
 std::unique_ptr<BroadcastChannel::Receiver> BroadcastChannel::subscribe() {
     std::lock_guard lock(mu_);
     auto id = next_id_++;
-    subs_[id] = Sub{head_, nullptr};
-    return std::unique_ptr<Receiver>(new Receiver(shared_from_this(), id));
+    ++receivers_;
+    return std::unique_ptr<Receiver>(new Receiver(shared_from_this(), id, head_));
 }
 
 BroadcastChannel::Receiver::~Receiver() {
     std::lock_guard lock(channel_->mu_);
-    channel_->subs_.erase(id_);
+    --channel_->receivers_;
+    channel_->waiting_.erase(id_);
 }
 
 BroadcastChannel::Received BroadcastChannel::Receiver::try_recv() {
     auto& ch = *channel_;
     std::lock_guard lock(ch.mu_);
-    auto& sub = ch.subs_.at(id_);
     const std::uint64_t oldest = ch.head_ - ch.ring_.size();
-    if (sub.next < oldest) {
-        Received r{Received::Kind::Lagged, nullptr, oldest - sub.next};
-        sub.next = oldest;
+    if (next_ < oldest) {
+        Received r{Received::Kind::Lagged, nullptr, oldest - next_};
+        next_ = oldest;
         return r;
     }
-    if (sub.next < ch.head_) {
-        auto text = ch.ring_[static_cast<std::size_t>(sub.next - oldest)];
-        ++sub.next;
+    if (next_ < ch.head_) {
+        auto text = ch.ring_[static_cast<std::size_t>(next_ - oldest)];
+        ++next_;
         return {Received::Kind::Text, std::move(text), 0};
     }
     return {};
@@ -63,21 +62,19 @@ BroadcastChannel::Received BroadcastChannel::Receiver::try_recv() {
 std::uint64_t BroadcastChannel::Receiver::skip_lost() {
     auto& ch = *channel_;
     std::lock_guard lock(ch.mu_);
-    auto& sub = ch.subs_.at(id_);
     const std::uint64_t oldest = ch.head_ - ch.ring_.size();
-    if (sub.next >= oldest) return 0;
-    return oldest - std::exchange(sub.next, oldest);
+    if (next_ >= oldest) return 0;
+    return oldest - std::exchange(next_, oldest);
 }
 
 void BroadcastChannel::Receiver::on_ready(std::function<void()> waker) {
     std::function<void()> now;
     {
         std::lock_guard lock(channel_->mu_);
-        auto& sub = channel_->subs_.at(id_);
-        if (sub.next < channel_->head_)
+        if (next_ < channel_->head_)
             now = std::move(waker);  // a text came in between: wake at once
         else
-            sub.waker = std::move(waker);
+            channel_->waiting_[id_] = std::move(waker);
     }
     if (now) now();
 }

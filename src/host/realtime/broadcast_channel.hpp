@@ -46,20 +46,24 @@ public:
         // Called once, from the sender's thread, when a text arrives after an Empty.
         void on_ready(std::function<void()> waker);
 
+        // The number of the next text this receiver takes. A receiver is used by one thread at a
+        // time, which may hand it texts another receiver of the same channel took: `passed`
+        // moves it past the text numbered `number` without touching the channel.
+        std::uint64_t position() const { return next_; }
+        void passed(std::uint64_t number) { next_ = number + 1; }
+
     private:
         friend class BroadcastChannel;
-        Receiver(std::shared_ptr<BroadcastChannel> channel, std::uint64_t id) : channel_(std::move(channel)), id_(id) {}
+        Receiver(std::shared_ptr<BroadcastChannel> channel, std::uint64_t id, std::uint64_t next)
+            : channel_(std::move(channel)), id_(id), next_(next) {}
         std::shared_ptr<BroadcastChannel> channel_;
         std::uint64_t id_;
+        std::uint64_t next_;  // only its own thread reads or moves it
     };
 
     std::unique_ptr<Receiver> subscribe();
 
 private:
-    struct Sub {
-        std::uint64_t next;
-        std::function<void()> waker;
-    };
     const std::size_t capacity_;
     const std::size_t max_bytes_ = SIZE_MAX;
     std::size_t bytes_ = 0;  // held in ring_
@@ -67,7 +71,9 @@ private:
     std::deque<SharedText> ring_;
     std::uint64_t head_ = 0;  // sequence number of the next text sent
     std::uint64_t next_id_ = 0;
-    std::map<std::uint64_t, Sub> subs_;
+    std::size_t receivers_ = 0;
+    // Only the receivers waiting for a text: a send walks these, not every receiver.
+    std::map<std::uint64_t, std::function<void()>> waiting_;
 };
 
 }  // namespace orvane::host::realtime

@@ -6,15 +6,30 @@ namespace orvane::host::realtime {
 
 OutgoingQueue::Put OutgoingQueue::try_put(OutMessage message) {
     std::function<void()> wake;
+    bool wake_writer = false;
     {
         std::lock_guard lock(mu_);
         if (closed_) return Put::Closed;
         if (items_.size() >= kCapacity) return Put::Full;
         items_.push_back(std::move(message));
         wake = std::exchange(message_waker_, nullptr);
+        wake_writer = std::exchange(writer_armed_, false);
     }
     if (wake) wake();
+    if (wake_writer) writer_waker_();
     return Put::Ok;
+}
+
+void OutgoingQueue::set_message_waker(std::function<void()> waker) {
+    std::lock_guard lock(mu_);
+    writer_waker_ = std::move(waker);
+}
+
+bool OutgoingQueue::arm_message() {
+    std::lock_guard lock(mu_);
+    if (!items_.empty() || closed_ || !writer_waker_) return false;
+    writer_armed_ = true;
+    return true;
 }
 
 std::optional<OutMessage> OutgoingQueue::try_take() {
@@ -58,14 +73,17 @@ void OutgoingQueue::on_room(std::function<void()> waker) {
 void OutgoingQueue::close() {
     std::function<void()> a;
     std::vector<std::function<void()>> b;
+    bool wake_writer = false;
     {
         std::lock_guard lock(mu_);
         closed_ = true;
         items_.clear();
         a = std::exchange(message_waker_, nullptr);
         b = std::exchange(room_wakers_, {});
+        wake_writer = std::exchange(writer_armed_, false);
     }
     if (a) a();
+    if (wake_writer) writer_waker_();
     for (auto& w : b) w();
 }
 

@@ -32,6 +32,10 @@ public:
     std::optional<OutMessage> try_take();
     // Called once when a message arrives (for the writer) after try_take found none.
     void on_message(std::function<void()> waker);
+    // The writer's wake-up, set once so that waiting costs no allocation: after `arm_message`
+    // returned true, the next message (or the close) calls it once. False: one is already there.
+    void set_message_waker(std::function<void()> waker);
+    bool arm_message();
     // Called once when room frees up (for a producer that found the queue full); each producer
     // waiting gets its own call.
     void on_room(std::function<void()> waker);
@@ -43,6 +47,8 @@ private:
     std::deque<OutMessage> items_;
     bool closed_ = false;
     std::function<void()> message_waker_;
+    std::function<void()> writer_waker_;
+    bool writer_armed_ = false;
     std::vector<std::function<void()>> room_wakers_;
 };
 

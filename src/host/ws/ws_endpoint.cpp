@@ -27,7 +27,6 @@ constexpr auto kWriteTimeout = std::chrono::seconds(10);
 constexpr auto kSilenceLimit = std::chrono::seconds(30);
 constexpr auto kRefusalFlush = std::chrono::milliseconds(500);
 
-using Strand = asio::strand<asio::io_context::executor_type>;
 using Stream = websocket::stream<beast::tcp_stream>;
 
 websocket::close_reason close_with(std::uint16_t code, std::string_view reason) {
@@ -37,25 +36,26 @@ websocket::close_reason close_with(std::uint16_t code, std::string_view reason) 
     return cr;
 }
 
-// A one-shot wake-up for a coroutine on a strand, safe to fire from any thread after the
-// waiting coroutine is gone. Fired on the strand itself (a forwarder waking the writer), it
-// wakes without a trip through the scheduler.
+// Each I/O thread runs one io_context of its own, so a connection's tasks, all on that context,
+// never run at once: no strand is needed to keep them apart.
+using Executor = asio::io_context::executor_type;
+
+// A one-shot wake-up for a coroutine on an I/O thread, safe to fire from any thread after the
+// waiting coroutine is gone. Fired on that thread itself (a relay or a producer waking the
+// writer), it wakes without a trip through another thread.
 class Wakeup {
 public:
-    explicit Wakeup(Strand strand) : strand_(strand), state_(std::make_shared<State>(strand)) {}
+    explicit Wakeup(Executor ex) : ex_(ex), state_(std::make_shared<State>(ex)) {}
     std::function<void()> trigger() {
         std::weak_ptr<State> weak = state_;
-        return [weak, strand = strand_] {
-            asio::dispatch(strand, [weak] {
-                if (auto s = weak.lock()) {
-                    // Remembered: a trigger that runs before wait() (inline, on the strand) is
-                    // not lost.
-                    s->fired = true;
-                    s->timer.cancel();
-                }
+        return [weak, ex = ex_] {
+            asio::dispatch(ex, [weak] {
+                if (auto s = weak.lock()) s->fire();
             });
         };
     }
+    // On the coroutine's own thread.
+    void fire() { state_->fire(); }
     awaitable<void> wait() {
         if (!std::exchange(state_->fired, false)) {
             state_->timer.expires_at(asio::steady_timer::time_point::max());
@@ -64,26 +64,118 @@ public:
             state_->fired = false;
         }
     }
-    void cancel() {
-        state_->fired = true;
-        state_->timer.cancel();
-    }
+    void cancel() { state_->fire(); }
 
 private:
     struct State {
-        explicit State(Strand s) : timer(s) {}
+        explicit State(Executor ex) : timer(ex) {}
+        // Remembered: a wake-up that comes before wait() is not lost.
+        void fire() {
+            fired = true;
+            timer.cancel();
+        }
         asio::steady_timer timer;
         bool fired = false;
     };
-    Strand strand_;
+    Executor ex_;
     std::shared_ptr<State> state_;
+};
+
+// The forwarders of one I/O thread that have caught up with a channel wait here rather than each
+// on the channel: a text wakes the thread once, and goes from here straight into the queue of
+// every socket that is caught up, so it costs such a socket its queue push and nothing more.
+// A forwarder that falls out of step (queue full or closed, the relay itself behind) is woken and
+// goes on by itself with its own receiver, lag resync included, until it catches up again.
+class Relay : public std::enable_shared_from_this<Relay> {
+public:
+    struct Follower {
+        BroadcastChannel::Receiver* receiver;
+        OutgoingQueue* queue;
+        Wakeup* wake;
+        realtime::SharedText handed;  // taken from the channel but refused by a full queue
+    };
+
+    Relay(Executor ex, std::shared_ptr<BroadcastChannel> channel) : ex_(ex), channel_(std::move(channel)) {}
+
+    // Everything below runs on the relay's own I/O thread. The relay listens while at least one
+    // forwarder of its thread uses it.
+    void join() {
+        if (members_++ > 0) return;
+        receiver_ = channel_->subscribe();
+        arm();
+    }
+    void leave() {
+        if (--members_ > 0) return;
+        idle_.clear();
+        receiver_.reset();
+    }
+    // Takes a forwarder whose own receiver has just found nothing to read. False when the relay
+    // has already taken texts the forwarder has not; it then waits on the channel itself.
+    bool follow(Follower& f) {
+        if (!receiver_ || receiver_->position() > f.receiver->position()) return false;
+        idle_.push_back(&f);
+        return true;
+    }
+    void unfollow(Follower& f) { std::erase(idle_, &f); }
+
+private:
+    void arm() {
+        receiver_->on_ready([weak = weak_from_this(), ex = ex_] {
+            asio::post(ex, [weak] {
+                if (auto relay = weak.lock()) relay->pump();
+            });
+        });
+    }
+    void pump() {
+        if (!receiver_) return;
+        for (;;) {
+            auto got = receiver_->try_recv();
+            if (got.kind == BroadcastChannel::Received::Kind::Empty) return arm();
+            if (got.kind == BroadcastChannel::Received::Kind::Lagged) {
+                // Every follower is as far behind: each resyncs through its own receiver.
+                for (auto* f : std::exchange(idle_, {})) f->wake->fire();
+                continue;
+            }
+            deliver(receiver_->position() - 1, got.text);
+        }
+    }
+    void deliver(std::uint64_t number, const realtime::SharedText& text) {
+        std::size_t kept = 0;
+        for (auto* f : idle_) {
+            const auto at = f->receiver->position();
+            if (at > number) {  // took it itself before it followed
+                idle_[kept++] = f;
+                continue;
+            }
+            if (at < number) {  // missed one: catches up by itself
+                f->wake->fire();
+                continue;
+            }
+            auto put = f->queue->try_put(OutMessage::of_text(text));
+            f->receiver->passed(number);
+            if (put == OutgoingQueue::Put::Ok) {
+                idle_[kept++] = f;
+                continue;
+            }
+            if (put == OutgoingQueue::Put::Full) f->handed = text;
+            f->wake->fire();
+        }
+        idle_.resize(kept);
+    }
+
+    Executor ex_;
+    std::shared_ptr<BroadcastChannel> channel_;
+    std::unique_ptr<BroadcastChannel::Receiver> receiver_;
+    std::size_t members_ = 0;
+    std::vector<Follower*> idle_;
 };
 
 struct Endpoint;
 
 struct Session : std::enable_shared_from_this<Session> {
     Endpoint& endpoint;
-    Strand strand;
+    Executor strand;  // the connection's I/O thread
+    std::size_t thread_index;  // which of them, for its relays
     Stream ws;
     std::shared_ptr<OutgoingQueue> queue = std::make_shared<OutgoingQueue>();
     realtime::WsConnection connection;
@@ -97,8 +189,8 @@ struct Session : std::enable_shared_from_this<Session> {
     bool stalled = false;
     std::chrono::steady_clock::time_point writing_since;
 
-    Session(Endpoint& e, Strand s, tcp::socket socket)
-        : endpoint(e), strand(s), ws(std::move(socket)), watchdog(s) {}
+    Session(Endpoint& e, Executor s, std::size_t index, tcp::socket socket)
+        : endpoint(e), strand(s), thread_index(index), ws(std::move(socket)), watchdog(s) {}
 
     void start_writing() {
         writing = true;
@@ -130,7 +222,7 @@ struct Session : std::enable_shared_from_this<Session> {
     awaitable<void> writer();
     // Copies a channel's texts into the queue, waiting for room when it is full; after a lag,
     // once there is room, queues `fresh` (the whole state again) and goes on.
-    awaitable<void> forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver,
+    awaitable<void> forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver, std::shared_ptr<Relay> relay,
                               std::string (realtime::WsHooks::*fresh)());
     awaitable<void> kick_listener(std::unique_ptr<BroadcastChannel::Receiver> receiver);
     awaitable<bool> write_direct(const std::string& text);
@@ -144,18 +236,31 @@ struct Session : std::enable_shared_from_this<Session> {
 struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
     net::Runtime& runtime;
     WsEndpointConfig config;
-    Endpoint(net::Runtime& rt, WsEndpointConfig c) : runtime(rt), config(std::move(c)) {}
+    // Per I/O thread, one relay of the events channel and one of the board channel.
+    std::vector<std::shared_ptr<Relay>> event_relays, board_relays;
+
+    Endpoint(net::Runtime& rt, WsEndpointConfig c) : runtime(rt), config(std::move(c)) {
+        for (auto& context : runtime.impl().contexts) {
+            event_relays.push_back(std::make_shared<Relay>(context->get_executor(), config.events));
+            if (config.board_events)
+                board_relays.push_back(std::make_shared<Relay>(context->get_executor(), config.board_events));
+        }
+    }
 
     void accept(tcp::socket socket, beast::http::request<beast::http::string_body> request,
                 std::shared_ptr<http::UpgradeToken> token) override {
         auto admission = std::dynamic_pointer_cast<realtime::WsAdmission>(token);
         if (!admission) return;
-        auto strand = asio::make_strand(runtime.impl().next_io());
-        // Re-bind the socket to a strand of its own so all of the connection's tasks are serialised.
+        auto& io = runtime.impl().next_io();
+        const auto& contexts = runtime.impl().contexts;
+        std::size_t index = 0;
+        while (index + 1 < contexts.size() && contexts[index].get() != &io) ++index;
+        auto strand = io.get_executor();
+        // Re-bind the socket to the connection's I/O thread, where all of its tasks run.
         auto proto = socket.local_endpoint().protocol();
         auto fd = socket.release();
         tcp::socket bound(strand, proto, fd);
-        auto session = std::make_shared<Session>(*this, strand, std::move(bound));
+        auto session = std::make_shared<Session>(*this, strand, index, std::move(bound));
         auto self = shared_from_this();
         asio::co_spawn(strand,
                        [self, session, request = std::move(request), admission]() mutable -> awaitable<void> {
@@ -193,12 +298,12 @@ awaitable<std::string> Session::first_state(StateHook pooled, StateHook direct) 
 awaitable<void> Session::writer() {
     auto self = shared_from_this();
     auto wake = make_waiter();
+    queue->set_message_waker(wake->trigger());
     while (!ended) {
         auto next = queue->try_take();
         if (!next) {
-            queue->on_message(wake->trigger());
-            co_await wake->wait();
-            if (queue->closed() && !(next = queue->try_take())) break;
+            if (queue->closed()) break;
+            if (queue->arm_message()) co_await wake->wait();
             continue;
         }
         boost::system::error_code ec;
@@ -221,12 +326,24 @@ awaitable<void> Session::writer() {
     queue->close();
 }
 
-awaitable<void> Session::forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver,
+awaitable<void> Session::forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver, std::shared_ptr<Relay> relay,
                                    std::string (realtime::WsHooks::*fresh_state)()) {
     auto self = shared_from_this();
     auto wake = make_waiter();
     bool stale = false;
     realtime::SharedText pending;  // found the queue full: sent once there is room, not dropped
+    Relay::Follower follower{receiver.get(), queue.get(), wake.get(), nullptr};
+    // However the forwarder ends (the session's end, or its frame dropped at shutdown), the
+    // relay lets go of it first.
+    struct Membership {
+        Relay& relay;
+        Relay::Follower& follower;
+        explicit Membership(Relay& r, Relay::Follower& f) : relay(r), follower(f) { relay.join(); }
+        ~Membership() {
+            relay.unfollow(follower);
+            relay.leave();
+        }
+    } membership{*relay, follower};
     while (!ended) {
         if (stale || pending) {
             queue->on_room(wake->trigger());
@@ -251,8 +368,15 @@ awaitable<void> Session::forwarder(std::unique_ptr<BroadcastChannel::Receiver> r
         }
         auto got = receiver->try_recv();
         if (got.kind == BroadcastChannel::Received::Kind::Empty) {
-            receiver->on_ready(wake->trigger());
-            co_await wake->wait();
+            if (relay->follow(follower)) {
+                co_await wake->wait();
+                relay->unfollow(follower);
+                pending = std::exchange(follower.handed, nullptr);
+                if (queue->closed()) break;
+            } else {
+                receiver->on_ready(wake->trigger());
+                co_await wake->wait();
+            }
             continue;
         }
         if (got.kind == BroadcastChannel::Received::Kind::Lagged) {
@@ -331,8 +455,12 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     }
 
     asio::co_spawn(strand, writer(), asio::detached);
-    asio::co_spawn(strand, forwarder(std::move(events), &realtime::WsHooks::fresh_state), asio::detached);
-    if (board) asio::co_spawn(strand, forwarder(std::move(board), &realtime::WsHooks::board_state), asio::detached);
+    asio::co_spawn(strand, forwarder(std::move(events), endpoint.event_relays[thread_index], &realtime::WsHooks::fresh_state),
+                   asio::detached);
+    if (board)
+        asio::co_spawn(strand,
+                       forwarder(std::move(board), endpoint.board_relays[thread_index], &realtime::WsHooks::board_state),
+                       asio::detached);
     asio::co_spawn(strand, kick_listener(endpoint.config.kicks->subscribe()), asio::detached);
 
     auto& large_inputs = endpoint.runtime.impl().large_inputs;
