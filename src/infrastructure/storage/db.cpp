@@ -51,9 +51,11 @@ constexpr const char* kInsertPlan =
     "VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kSelectHistory = "SELECT timestamp, slide FROM history ORDER BY id DESC LIMIT ?1";
 constexpr const char* kInsertHistory = "INSERT INTO history (timestamp, slide) VALUES (?1, ?2)";
+// Ids only grow, so the newest rows are those above the id that many rows down: one seek, where
+// "NOT IN (the newest ids)" read the whole table at every entry.
 constexpr const char* kTrimHistory =
-    "DELETE FROM history WHERE id NOT IN (\n"
-    "SELECT id FROM history ORDER BY id DESC LIMIT ?1\n"
+    "DELETE FROM history WHERE id <= (\n"
+    "SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ?1\n"
     ")";
 constexpr const char* kClearHistory = "DELETE FROM history";
 constexpr const char* kWipe = "DELETE FROM history; DELETE FROM plans; DELETE FROM meta;";
@@ -287,6 +289,9 @@ DbResult<app::Done> insert_history(sqlite3* db, std::uint64_t timestamp, const n
                                    std::int64_t keep) {
     if (timestamp > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return app::fail(DbError{SQLITE_RANGE, "timestamp does not fit a signed 64-bit integer"});
+    // One commit, so one sync of the log, for the row and the trim together.
+    Transaction tx(db);
+    ORVANE_TRY(tx.begin());
     {
         auto insert = Statement::prepare(db, kInsertHistory);
         if (!insert) return app::fail(insert.error());
@@ -297,7 +302,8 @@ DbResult<app::Done> insert_history(sqlite3* db, std::uint64_t timestamp, const n
     auto trim = Statement::prepare(db, kTrimHistory);
     if (!trim) return app::fail(trim.error());
     ORVANE_TRY(trim->bind(1, keep));
-    return trim->run();
+    ORVANE_TRY(trim->run());
+    return tx.commit();
 }
 
 DbResult<app::Done> clear_history(sqlite3* db) { return exec(db, kClearHistory); }

@@ -1,6 +1,7 @@
 #include "infrastructure/storage/json_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,13 +40,25 @@ WriteResult write_any(const std::filesystem::path& path, const Json& value, cons
         std::filesystem::create_directories(parent, ec);
         if (ec) return app::fail(WriteError{"cannot create " + parent.string() + ": " + fs::os_error_text(ec)});
     }
-    if (auto kept = keep_if_damaged(path, options); !kept) return kept;
+    const bool as_written = options.written && *options.written && stamp_of(path) == **options.written;
+    if (!as_written)
+        if (auto kept = keep_if_damaged(path, options); !kept) return kept;
+    if (options.written) options.written->reset();
     if ((ec = fs::replace_file(path, text, options.mode, fs::TempName::Fixed)))
         return app::fail(WriteError{"cannot write " + path.string() + ": " + fs::os_error_text(ec)});
+    if (options.written) *options.written = stamp_of(path);
     return app::Done{};
 }
 
 }  // namespace
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                     static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
 
 std::string format_json(const nlohmann::json& value) { return value.dump(2); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The one atomic writer and the one tolerant reader of the data directory's JSON files.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -18,12 +19,25 @@ struct WriteError {
 };
 using WriteResult = app::Expected<app::Done, WriteError>;
 
+// What tells one version of a file from another: a file replaced or written since has other values.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t changed_s = 0, changed_ns = 0;  // status change time, which no writer can set back
+    bool operator==(const FileStamp&) const = default;
+};
+// The file's stamp; none when it cannot be read.
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
+
 struct JsonWriteOptions {
     // Permission bits of the new file before the umask; kPrivateFileMode for files with secrets.
     unsigned mode = fs::kSharedFileMode;
     // Whether the current file's text still reads as what it holds. A file that exists but does
     // not is kept as "<name>.bad" before it is replaced. Unset: any JSON value is readable.
     std::function<bool(std::string_view text)> readable;
+    // The stamp of the file as this writer last left it, kept by the caller. While the file still
+    // has that stamp it holds what was written, so it is not read back to be checked; each write
+    // updates it.
+    std::optional<FileStamp>* written = nullptr;
 };
 
 // Pretty-printed text of the files: two-space indentation, ": " after keys, {} and [] for empty

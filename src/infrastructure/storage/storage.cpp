@@ -185,6 +185,8 @@ WriteResult Storage::save_live_state(const nlohmann::json& state, std::function<
     std::lock_guard lock(lock_of(File::LiveState));
     JsonWriteOptions options;
     options.readable = std::move(readable);
+    // Written at every change of the live screen: read back only when something else touched it.
+    options.written = &live_state_written_;
     return write_json(path_of(File::LiveState), state, options);
 }
 

@@ -100,6 +100,7 @@ private:
     std::mutex db_mutex_;
     DbConnection db_;
     std::array<std::mutex, static_cast<std::size_t>(File::Count)> file_locks_;
+    std::optional<FileStamp> live_state_written_;  // under the live state file's lock
 };
 
 }  // namespace orvane::infra::storage

@@ -97,6 +97,27 @@ TEST_F(WriteJson, CallerDecidesWhatCountsAsReadable) {
     EXPECT_EQ(read_file(damaged_copy_path(target)), R"({"requireApproval": "yes"})");
 }
 
+TEST_F(WriteJson, AFileAsThisWriterLeftItIsNotReadBackButOneChangedSinceIs) {
+    int checks = 0;
+    std::optional<FileStamp> written;
+    JsonWriteOptions options;
+    options.readable = [&](std::string_view text) {
+        ++checks;
+        return text.find("damaged") == std::string_view::npos;
+    };
+    options.written = &written;
+    ASSERT_TRUE(write_json(target, json{{"v", 1}}, options));
+    ASSERT_TRUE(write_json(target, json{{"v", 2}}, options));
+    EXPECT_EQ(checks, 0) << "the file this writer left is known readable";
+    EXPECT_EQ(written, stamp_of(target));
+
+    write_file(target, R"({"damaged": "by another program"})");
+    ASSERT_TRUE(write_json(target, json{{"v", 3}}, options));
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(read_file(damaged_copy_path(target)), R"({"damaged": "by another program"})");
+    EXPECT_EQ(read_file(target), "{\n  \"v\": 3\n}");
+}
+
 TEST_F(WriteJson, PrivateModeAppliesToTheFileAndItsKeptCopy) {
     write_file(target, "garbage");
     ASSERT_TRUE(write_json(target, json::object(), {fs::kPrivateFileMode, {}}));
