@@ -85,7 +85,7 @@ std::vector<Collection> SqliteSongbook::collections() {
             found.push_back(std::move(*c));
         }
     }
-    // The folder was read whole: indexes of files no longer in it go.
+    // The folder was read whole: what is kept for files no longer in it goes.
     if (!ec) titles_.keep_only(listed);
     std::stable_sort(found.begin(), found.end(), [](const Collection& a, const Collection& b) { return a.title < b.title; });
     return found;

@@ -38,7 +38,8 @@ std::optional<FileStamp> stamp_file(const std::filesystem::path& path, std::uint
 }
 
 bool TitleIndex::add(std::int64_t row_id, std::string_view normalized_number, std::string_view normalized_title) {
-    if (text_.size() + normalized_number.size() + normalized_title.size() + 2 > std::numeric_limits<std::uint32_t>::max()) return false;
+    constexpr std::size_t kMostText = std::numeric_limits<std::uint32_t>::max();
+    if (text_.size() + normalized_number.size() + normalized_title.size() + 2 > kMostText) return false;
     starts_.push_back(static_cast<std::uint32_t>(text_.size()));
     ids_.push_back(row_id);
     text_.append(normalized_number);

@@ -1,7 +1,8 @@
 #pragma once
 // The normalised number and title of every readable song of a collection file, in the songs'
 // order, kept between title searches: typing a title searches every collection on every key
-// press, and normalising all their titles each time costs far more than the match itself.
+// press, and reading, sorting and normalising all their titles each time costs far more than
+// the match itself.
 // An index belongs to one state of one file. It is looked up by the file's stamp (identity,
 // size and modification time of the file and of its "-wal", and the count of this process's
 // own changes to it), so a file written, replaced or removed is indexed anew.
