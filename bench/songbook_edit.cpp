@@ -167,11 +167,18 @@ int main() {
     if (!bench_server.start()) return 1;
     auto& server = bench_server.process();
     const long idle = bench::rss_kib(server.pid());
-    std::printf("resident memory idle: %ld KiB\n", idle);
+    const long idle_anon = bench::status_kib(server.pid(), "RssAnon");
+    std::printf("resident memory idle: %ld KiB (%ld KiB anonymous)\n", idle, idle_anon);
+    // Before and after the edits, and what stays: the goal is under 25 MB above idle.
+    auto growth = [&](const char* after) {
+        long rss = bench::rss_kib(server.pid()), anon = bench::status_kib(server.pid(), "RssAnon");
+        std::printf("resident memory after %s: %ld KiB (%ld KiB anonymous); %+.1f MB above idle (%+.1f MB "
+                    "anonymous)\n",
+                    after, rss, anon, (rss - idle) / 1024.0, (anon - idle_anon) / 1024.0);
+    };
 
     bench::print_percentiles("PUT six-part song, alone", updates(bench_server.port(), rng, vocabulary));
-    std::printf("resident memory after the updates: %ld KiB (%ld KiB anonymous)\n", bench::rss_kib(server.pid()),
-                bench::status_kib(server.pid(), "RssAnon"));
+    growth("the updates");
 
     std::atomic<bool> typing{true};
     std::thread typist([&] {
@@ -187,8 +194,7 @@ int main() {
     bench::print_percentiles("PUT six-part song, while a search is typed", updates(bench_server.port(), rng, vocabulary));
     typing = false;
     typist.join();
-    std::printf("resident memory after the updates and searches: %ld KiB (%ld KiB anonymous)\n",
-                bench::rss_kib(server.pid()), bench::status_kib(server.pid(), "RssAnon"));
+    growth("the updates and searches");
 
     std::printf("building a %zu MiB songbook upload ...\n", kUploadBytes >> 20);
     auto form = upload_form(kUploadBytes);
@@ -196,7 +202,8 @@ int main() {
     uploads(bench_server.port(), server.pid(), form, 1, before);
     uploads(bench_server.port(), server.pid(), form, kParallelUploads, before);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("resident memory after the uploads: %ld KiB (idle before them %ld KiB)\n", bench::rss_kib(server.pid()),
+    std::printf("resident memory after the uploads: %ld KiB (before them %ld KiB)\n", bench::rss_kib(server.pid()),
                 before);
+    growth("the uploads");
     return 0;
 }

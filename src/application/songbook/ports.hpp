@@ -1,7 +1,8 @@
 #pragma once
 // The four ports through which the songbook service reaches collection files. Implementations
-// keep no state between calls and may be called from many threads at once; every call blocks,
-// so callers run them on the pool for blocking work.
+// hold nothing between calls that could change an answer (what they keep to go faster follows
+// every change of the files) and may be called from many threads at once; every call blocks, so
+// callers run them on the pool for blocking work.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -44,7 +44,8 @@ app::Expected<sqlite::Connection, WriteError> open_for_write(const std::filesyst
 // is rolled back unless committed.
 class Change {
 public:
-    Change(infra::fs::PathLocks::Held lock, sqlite::Connection db) : lock_(std::move(lock)), db_(std::move(db)) {}
+    Change(std::filesystem::path file, infra::fs::PathLocks::Held lock, sqlite::Connection db)
+        : file_(std::move(file)), lock_(std::move(lock)), db_(std::move(db)) {}
     Change(Change&&) noexcept = default;
     Change& operator=(Change&&) = delete;
     ~Change() {
@@ -52,14 +53,19 @@ public:
     }
 
     sqlite3* db() const { return db_.get(); }
-    app::Expected<app::Done, WriteError> commit() {
+    // Commits and closes the connection (which may checkpoint a WAL-mode file), then tells the
+    // songbook that the file changed, still under the file's lock.
+    app::Expected<app::Done, WriteError> commit(SqliteSongbook& songbook) {
         if (auto done = sqlite::exec(db_.get(), "COMMIT"); !done)
             return app::fail(failed("Failed to save the songbook: ", done.error()));
+        db_.reset();
+        songbook.file_changed(file_);
         return app::Done{};
     }
 
 private:
-    infra::fs::PathLocks::Held lock_;  // declared first, so it is released after the connection closes
+    std::filesystem::path file_;
+    infra::fs::PathLocks::Held lock_;  // declared before the connection, so it is released after it closes
     sqlite::Connection db_;
 };
 
@@ -71,7 +77,7 @@ app::Expected<Change, WriteError> begin_change(
     if (!file) return app::fail(WriteError::collection_not_found());
     auto connection = open_for_write(file->first);
     if (!connection) return app::fail(connection.error());
-    Change change(std::move(file->second), std::move(connection.value()));
+    Change change(file->first, std::move(file->second), std::move(connection.value()));
     if (auto begun = sqlite::exec(change.db(), "BEGIN IMMEDIATE"); !begun)
         return app::fail(failed("Failed to start a songbook transaction: ", begun.error()));
     return change;
@@ -239,7 +245,7 @@ app::Expected<Song, WriteError> SqliteSongbook::write(const std::string& collect
     auto stored = read_song(db, collection_id, domain::songbook::song_id(collection_id, row_id));
     if (!stored) return app::fail(WriteError::failed("Saved song cannot be read back: " + read_failure(stored.error())));
     if (!stored.value()) return app::fail(WriteError::failed("Saved song cannot be read back"));
-    if (auto committed = change->commit(); !committed) return app::fail(committed.error());
+    if (auto committed = change->commit(*this); !committed) return app::fail(committed.error());
     return std::move(*stored.value());
 }
 
@@ -266,7 +272,7 @@ app::Expected<bool, WriteError> SqliteSongbook::delete_song(const std::string& c
         return app::fail(parts.error());
     if (auto fts = drop_fts_rows(db, row); !fts) return app::fail(fts.error());
     if (auto song = execute(db, "DELETE FROM songs WHERE id = ?1", {row}); !song) return app::fail(song.error());
-    if (auto committed = change->commit(); !committed) return app::fail(committed.error());
+    if (auto committed = change->commit(*this); !committed) return app::fail(committed.error());
     return true;
 }
 

@@ -33,6 +33,7 @@ app::Expected<bool, std::string> SqliteSongbook::remove(const std::string& id) {
     }
     // A journal left beside the name would otherwise be replayed into the next file installed.
     (void)sqlite::remove_side_files(file->first);
+    file_changed(file->first);
     return true;
 }
 
@@ -64,6 +65,7 @@ app::Expected<std::optional<Collection>, ModuleInstallError> SongbookFiles::inst
         if (unreadable) return std::optional<Collection>{};
         return app::fail(installed.error());
     }
+    songbook_->file_changed(folder / file_name);
     return record;
 }
 

@@ -1,6 +1,8 @@
 #include "infrastructure/songbook/sqlite_songbook.hpp"
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 #include "domain/songbook/search.hpp"
 #include "infrastructure/fs/utf8.hpp"
@@ -41,7 +43,11 @@ std::optional<fs::path> SqliteSongbook::resolve(const std::string& id) const {
 app::Expected<sqlite::Connection, SourceError> SqliteSongbook::open(const std::string& id) const {
     auto path = resolve(id);
     if (!path) return app::fail(SourceError::collection_not_found());
-    auto db = sqlite::open_outside_database(*path);
+    return open_file(*path);
+}
+
+app::Expected<sqlite::Connection, SourceError> SqliteSongbook::open_file(const fs::path& path) const {
+    auto db = sqlite::open_outside_database(path);
     if (!db) return app::fail(SourceError::failed("Failed to open sqlite: " + db.error().message));
     return std::move(db.value());
 }
@@ -59,6 +65,7 @@ std::vector<Collection> SqliteSongbook::collections() {
     std::error_code ec;
     fs::directory_iterator it(directory_(), ec);
     if (ec) return found;
+    std::set<std::string> listed;
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         const auto& path = it->path();
@@ -66,10 +73,20 @@ std::vector<Collection> SqliteSongbook::collections() {
         if (!fs::is_regular_file(path, kind_ec)) continue;  // follows symbolic links
         std::string name = path.filename().string();
         if (!infra::fs::is_valid_utf8(name) || !name.ends_with(kSuffix)) continue;
+        listed.insert(path.string());
         std::string id = name;
         while (id.ends_with(kSuffix)) id.resize(id.size() - kSuffix.size());
-        if (auto c = describe(path, id, name)) found.push_back(std::move(*c));
+        // Stamped before it is read, as for the title index.
+        auto stamp = stamp_file(path, titles_.changes(path));
+        if (auto kept = stamp ? titles_.find_record(path, *stamp) : std::nullopt) {
+            found.push_back(std::move(*kept));
+        } else if (auto c = describe(path, id, name)) {
+            if (stamp) titles_.store_record(path, *stamp, *c);
+            found.push_back(std::move(*c));
+        }
     }
+    // The folder was read whole: what is kept for files no longer in it goes.
+    if (!ec) titles_.keep_only(listed);
     std::stable_sort(found.begin(), found.end(), [](const Collection& a, const Collection& b) { return a.title < b.title; });
     return found;
 }
@@ -117,7 +134,22 @@ app::Expected<std::optional<Song>, SourceError> SqliteSongbook::song(const std::
 app::Expected<std::vector<Song>, SourceError> SqliteSongbook::search(const std::string& collection_id,
                                                                      const std::string& query, bool lyrics,
                                                                      std::size_t limit) {
-    auto db = open(collection_id);
+    auto path = resolve(collection_id);
+    if (!path) return app::fail(SourceError::collection_not_found());
+    // Stamped before anything is read, so an index built below is never taken for a later state.
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<const TitleIndex> index;
+    std::vector<std::int64_t> indexed;
+    if (!lyrics) {
+        stamp = stamp_file(*path, titles_.changes(*path));
+        if (stamp) index = titles_.find(*path, *stamp);
+        if (index) {
+            indexed = index->find(query, limit);
+            if (indexed.empty()) return std::vector<Song>{};
+        }
+    }
+
+    auto db = open_file(*path);
     if (!db) return app::fail(db.error());
     sqlite3* conn = db->get();
     auto title = collection_title(conn, collection_id);
@@ -128,35 +160,61 @@ app::Expected<std::vector<Song>, SourceError> SqliteSongbook::search(const std::
         auto category = category_of(categories, row.category_id);
         hits.push_back(std::move(row).into_song(collection_id, title, std::move(category), {}));
     };
+    auto by_id = sqlite::Statement::prepare(conn, "SELECT " + select + " FROM songs WHERE id = ?1 LIMIT 1");
+    auto row_by_id = [&](std::int64_t id) -> std::optional<SongRow> {
+        by_id->reset();
+        if (!by_id->bind(1, id) || by_id->step() != sqlite::Statement::Step::Row) return std::nullopt;
+        return SongRow::read(*by_id);
+    };
 
     if (lyrics) {
         auto ids = find_song_ids_by_lyrics(conn, query, limit);
-        auto st = sqlite::Statement::prepare(conn, "SELECT " + select + " FROM songs WHERE id = ?1 LIMIT 1");
-        if (!st) return hits;
-        for (auto id : ids) {
-            st->reset();
-            if (!st->bind(1, id) || st->step() != sqlite::Statement::Step::Row) continue;
-            if (auto row = SongRow::read(*st)) take(std::move(*row));
-        }
+        if (!by_id) return hits;
+        for (auto id : ids)
+            if (auto row = row_by_id(id)) take(std::move(*row));
         return hits;
     }
 
-    // The rows come in sort_number order, so the first `limit` matches are taken as they stream.
-    std::string normalized;
-    auto contains = [&](std::string_view raw) {
-        if (!domain::songbook::may_contain_normalized(raw, query)) return false;
-        domain::songbook::normalize_for_search_into(raw, normalized);
-        return normalized.find(query) != std::string::npos;
+    std::string number, name;
+    auto matches = [&](const SongRow& row) {
+        domain::songbook::normalize_for_search_into(row.number, number);
+        domain::songbook::normalize_for_search_into(row.title, name);
+        return number.find(query) != std::string::npos || name.find(query) != std::string::npos;
     };
+    if (index && by_id) {
+        // Each row is read afresh and checked: a row that is gone or no longer matches means
+        // the index is out of date, and the scan below answers instead.
+        bool current = true;
+        for (auto id : indexed) {
+            auto row = row_by_id(id);
+            if (!row || !matches(*row)) {
+                current = false;
+                break;
+            }
+            take(std::move(*row));
+        }
+        if (current) return hits;
+        hits.clear();
+    }
+
+    // The rows come in sort_number order, so the first `limit` matches are the answer. The scan
+    // goes on past them to index every title, unless the file could not be stamped.
+    auto built = std::make_shared<TitleIndex>();
+    bool indexing = stamp.has_value();
+    std::unordered_set<std::int64_t> ids;
     auto scanned = for_each_song_row(conn, select, [&](const sqlite::Statement& st) {
-        auto number = st.text_view(1);
-        auto name = st.text_view(2);
-        // A row whose number or title fails to read is skipped whole, as SongRow::read would.
-        if (number && name && (contains(*number) || contains(*name)))
-            if (auto row = SongRow::read(st)) take(std::move(*row));
-        return hits.size() < limit;
+        // A row with a value that fails to read is skipped whole.
+        auto row = SongRow::read(st);
+        if (!row) return true;
+        bool hit = matches(*row);
+        // A file whose ids repeat cannot be answered from an index of ids.
+        if (indexing) indexing = ids.insert(row->id).second && built->add(row->id, number, name);
+        if (hit && hits.size() < limit) take(std::move(*row));
+        return indexing || hits.size() < limit;
     });
-    if (!scanned) return app::fail(SourceError::failed(scanned.error()));
+    // A failure after the first `limit` matches is one the answer never reached.
+    if (!scanned && hits.size() < limit) return app::fail(SourceError::failed(scanned.error()));
+    if (scanned && indexing) titles_.store(*path, *stamp, std::move(built));
     return hits;
 }
 

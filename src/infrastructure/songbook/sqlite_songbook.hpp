@@ -1,9 +1,10 @@
 #pragma once
 // Song collections as SQLite files "{id}.sng.sqlite3" in one folder: the songbook's source and
-// writer ports. Nothing is cached and nothing is held between calls: every operation
-// resolves the file, opens its own read-only connection through the guarded opening of outside
-// files, reads and closes it, so a file installed, replaced or removed is seen by the next call.
-// A file that cannot be read is left out of listings and searches. Safe on many threads at once.
+// writer ports. No connection is held between calls: every operation resolves the file, opens
+// its own read-only connection through the guarded opening of outside files, reads and closes
+// it, so a file installed, replaced or removed is seen by the next call. Only the normalised
+// titles that the title search matches are kept, per file state (title_index.hpp). A file that
+// cannot be read is left out of listings and searches. Safe on many threads at once.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "application/songbook/ports.hpp"
 #include "infrastructure/fs/path_locks.hpp"
+#include "infrastructure/songbook/title_index.hpp"
 #include "infrastructure/sqlite/outside_database.hpp"
 
 namespace orvane::infra::songbook {
@@ -68,8 +70,11 @@ public:
     const DirectoryProvider& directory() const { return directory_; }
     // The per-file locks held by writes, installs and removals.
     infra::fs::PathLocks& locks() { return locks_; }
+    // Told by whatever changed, replaced or removed the file, once the change is complete.
+    void file_changed(const std::filesystem::path& file) { titles_.changed(file); }
 
 private:
+    app::Expected<sqlite::Connection, app::songbook::SourceError> open_file(const std::filesystem::path& path) const;
     // The resolved file, locked; re-resolved under the lock, since a removal or install may
     // have held it. Nothing when the id names no file.
     std::optional<std::pair<std::filesystem::path, infra::fs::PathLocks::Held>> lock_resolved(const std::string& id);
@@ -80,6 +85,7 @@ private:
     DirectoryProvider directory_;
     FileNameCheck file_name_ok_;
     infra::fs::PathLocks locks_;
+    TitleIndexCache titles_;
 };
 
 }  // namespace orvane::infra::songbook
