@@ -182,6 +182,8 @@ bool have(const char* tool) { return std::system(("command -v " + std::string(to
 
 int main() {
     using namespace orvane::bench;
+    // Figures appear as they are measured; the children start with nothing buffered.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     orvane::testing::ScratchDir scratch;
     const auto dir = scratch.path();
     const auto music = dir / "music.wav";
