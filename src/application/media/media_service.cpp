@@ -13,8 +13,9 @@ using domain::Overloaded;
 
 MediaService::MediaService(std::shared_ptr<AudioOutput> audio, std::shared_ptr<TrackCatalog> catalog,
                            std::shared_ptr<TrackFiles> files, std::shared_ptr<EventPublisher> events,
-                           std::vector<Track> tracks)
-    : audio_(std::move(audio)), catalog_(std::move(catalog)), files_(std::move(files)), events_(std::move(events)) {
+                           std::shared_ptr<PitchRenderer> renderer, std::vector<Track> tracks)
+    : audio_(std::move(audio)), catalog_(std::move(catalog)), files_(std::move(files)), events_(std::move(events)),
+      renderer_(std::move(renderer)) {
     inner_.tracks = std::move(tracks);
 }
 

@@ -16,6 +16,7 @@
 
 #include "application/media/model.hpp"
 #include "application/media/ports.hpp"
+#include "application/media/render_registry.hpp"
 #include "application/shared/domain_event.hpp"
 #include "application/shared/expected.hpp"
 #include "domain/media/playback.hpp"
@@ -24,14 +25,15 @@ namespace orvane::app::media {
 
 using domain::media::PlaybackState;
 
-class MediaService {
+class MediaService : public std::enable_shared_from_this<MediaService> {
 public:
     // The duration an uploaded track is listed with when none is given, until a scan measures it.
     static constexpr double kUploadDuration = 180.0;
 
     // Publishes nothing.
     MediaService(std::shared_ptr<AudioOutput> audio, std::shared_ptr<TrackCatalog> catalog,
-                 std::shared_ptr<TrackFiles> files, std::shared_ptr<EventPublisher> events, std::vector<Track> tracks);
+                 std::shared_ptr<TrackFiles> files, std::shared_ptr<EventPublisher> events,
+                 std::shared_ptr<PitchRenderer> renderer, std::vector<Track> tracks);
 
     // The guard of one running command: holds the command lock and counts the command in.
     class Command {
@@ -74,6 +76,18 @@ public:
 
     Command begin() { return Command(*this); }
 
+    // Render jobs: each renders on a thread of its own, at most kMaxConcurrentRenders at once.
+    // The service must be shared (make_shared) to take orders.
+    //
+    // Answers the library track that already is the wanted transposition, the unfinished job of
+    // the same track and shift, or a new queued job (published) whose thread has started. The
+    // refusal's text otherwise.
+    Expected<RenderOrder, std::string> request_render(const RenderRequest& request);
+    // The jobs not yet ended (failed ones included), in creation order.
+    std::vector<RenderJob> render_jobs() const;
+    // Asks a queued or rendering job to stop, or ends a failed one; "render job {id} not found".
+    Expected<Done, std::string> cancel_render(const std::string& job_id);
+
 private:
     struct Inner {
         PlaybackState playback = PlaybackState::initial();
@@ -85,10 +99,30 @@ private:
     // Caller holds the state lock.
     void publish_locked(const PlaybackState& state);
 
+    // The body of one render thread.
+    static void run_render_job(std::shared_ptr<MediaService> self, RenderJob job, CancelFlag flag,
+                               std::filesystem::path source, std::filesystem::path destination, Track track);
+    // Applies a change to the job under the registry lock and publishes the copy after it.
+    template <class Change>
+    std::optional<RenderJob> update_job(const std::string& job_id, Change change);
+    // Ends a job as Done or Cancelled: out of the registry, then published.
+    void finish_job(const std::string& job_id, RenderState::Kind final_state);
+    // Puts a job into Failed with the message; it stays listed.
+    void fail_job(const std::string& job_id, const std::string& message);
+    // Gives the scanned track of the file the job's title and the source's artist, category and
+    // linked song, remembered as its override; false when the scan holds no such file.
+    bool adopt_rendered_track(const std::string& file_name, const Track& source, const std::string& title);
+    // Where the job's file goes: the title's file name, numbered past the names of library
+    // files so that a render never replaces one.
+    std::filesystem::path render_destination(const std::string& directory, const std::string& title,
+                                             const std::vector<Track>& library);
+
     std::shared_ptr<AudioOutput> audio_;
     std::shared_ptr<TrackCatalog> catalog_;
     std::shared_ptr<TrackFiles> files_;
     std::shared_ptr<EventPublisher> events_;
+    std::shared_ptr<PitchRenderer> renderer_;
+    std::shared_ptr<RenderJobs> renders_ = std::make_shared<RenderJobs>();
     std::mutex command_;
     mutable std::mutex state_;
     Inner inner_;

@@ -3,9 +3,11 @@
 // place of track files.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "application/media/model.hpp"
@@ -58,6 +60,28 @@ public:
     // Puts the bytes in place under the name, whole or not at all; the failure's text.
     virtual FailureText store(const std::string& audio_directory, const std::string& file_name,
                               std::string_view bytes) = 0;
+};
+
+// How one offline render ended: with the file in place, cancelled, or failed with a message.
+struct RenderOutcome {
+    enum class Kind { Success, Cancelled, Failed };
+    Kind kind = Kind::Success;
+    std::string message;  // of a failure
+
+    static RenderOutcome success() { return {}; }
+    static RenderOutcome cancelled() { return {Kind::Cancelled, {}}; }
+    static RenderOutcome failed(std::string message) { return {Kind::Failed, std::move(message)}; }
+};
+
+// Turns one track file into a pitch-shifted file at the destination. Blocks the calling thread
+// for the whole render. `progress` gets fractions 0..1 that never decrease; `cancelled` is
+// asked at fixed points and must be cheap. The destination never holds a partial file.
+class PitchRenderer {
+public:
+    virtual ~PitchRenderer() = default;
+    virtual RenderOutcome render(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                 double semitones, const std::function<void(double)>& progress,
+                                 const std::function<bool()>& cancelled) = 0;
 };
 
 }  // namespace orvane::app::media

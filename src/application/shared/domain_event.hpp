@@ -10,6 +10,7 @@
 #include "domain/broadcast/live_session.hpp"
 #include "domain/liturgy/plan_book.hpp"
 #include "domain/media/playback.hpp"
+#include "domain/media/render.hpp"
 
 namespace orvane::app {
 
@@ -28,9 +29,9 @@ struct PlansUpdated {
 struct LiveUpdated {
     domain::broadcast::LiveSnapshot snapshot;
 };
-// The player's playback state after a change (PLAYER_STATE).
+// A player change: the playback state (PLAYER_STATE) or one render job (PLAYER_RENDER_STATE).
 struct PlayerChanged {
-    domain::media::PlaybackState state;
+    std::variant<domain::media::PlaybackState, domain::media::RenderJob> change;
 };
 // A drawing-board change: the whole board state (BOARD_STATE) or one drawn chunk (BOARD_DRAW).
 struct BoardChanged {

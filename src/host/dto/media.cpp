@@ -37,6 +37,20 @@ J track_form(const domain::media::Track& t) {
     return j;
 }
 
+template <class J>
+J render_job_form(const domain::media::RenderJob& job) {
+    J j = J::object();
+    j["id"] = job.id;
+    j["sourceTrackId"] = job.source_track_id;
+    j["semitones"] = job.semitones;
+    j["totalSemitones"] = job.total_semitones;
+    j["title"] = job.title;
+    j["state"] = std::string(domain::media::wire_text(job.state.kind));
+    if (job.state.kind == domain::media::RenderState::Kind::Failed) j["error"] = job.state.failure;
+    j["percent"] = job.percent;
+    return j;
+}
+
 }  // namespace
 
 std::string track_url(const std::string& file_name) { return "/api/v1/player/fs/stream?path=" + file_name; }
@@ -59,6 +73,17 @@ nlohmann::ordered_json audio_device_json(const app::media::OutputDevice& device)
     j["name"] = device.name;
     j["isDefault"] = device.is_default;
     return j;
+}
+
+nlohmann::ordered_json player_render_job_json(const domain::media::RenderJob& job) {
+    return render_job_form<nlohmann::ordered_json>(job);
+}
+nlohmann::json player_render_job_value(const domain::media::RenderJob& job) {
+    return render_job_form<nlohmann::json>(job);
+}
+
+nlohmann::json player_render_state_message(const domain::media::RenderJob& job) {
+    return {{"job", player_render_job_value(job)}, {"type", "PLAYER_RENDER_STATE"}};
 }
 
 nlohmann::json player_state_message(const domain::media::PlaybackState& state) {

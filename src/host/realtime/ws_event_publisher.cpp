@@ -21,7 +21,11 @@ std::string board_text(const app::BoardChanged& board) {
 std::optional<json> ws_message(const app::DomainEvent& event) {
     if (const auto* live = std::get_if<app::LiveUpdated>(&event)) return dto::state_update_message(live->snapshot);
     if (const auto* p = std::get_if<app::PlansUpdated>(&event)) return dto::plan_updated_message(p->plans, p->active_plan_id);
-    if (const auto* player = std::get_if<app::PlayerChanged>(&event)) return dto::player_state_message(player->state);
+    if (const auto* player = std::get_if<app::PlayerChanged>(&event)) {
+        if (const auto* job = std::get_if<domain::media::RenderJob>(&player->change))
+            return dto::player_render_state_message(*job);
+        return dto::player_state_message(std::get<domain::media::PlaybackState>(player->change));
+    }
     if (const auto* m = std::get_if<app::MonitorUpdated>(&event)) {
         json msg = {{"type", "MONITOR_UPDATED"}, {"deviceId", m->device_id}, {"deviceName", nullptr},
                     {"monitorType", nullptr}};

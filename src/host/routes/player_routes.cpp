@@ -9,6 +9,7 @@
 #include "host/dto/media.hpp"
 #include "host/http/json_body.hpp"
 #include "host/routes/player_fs.hpp"
+#include "host/routes/player_render.hpp"
 #include "host/routes/player_upload.hpp"
 #include "infrastructure/fs/path_safety.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
@@ -87,18 +88,9 @@ HttpResponse control_player(const PlayerRouteDeps& deps, HttpRequest& request) {
 }
 
 HttpResponse set_pitch(const PlayerRouteDeps& deps, HttpRequest& request) {
-    auto body = http::read_json_body(request);
-    if (auto* refused = std::get_if<HttpResponse>(&body)) return std::move(*refused);
-    const Json& object = std::get<Json>(body);
-    if (!object.is_object()) return http::unprocessable("invalid type, expected struct PlayerPitchRequest");
-    http::FieldReader fields(object);
-    fields.require("semitones");
-    auto semitones = fields.integer("semitones");
-    if (fields.failed()) return fields.failure();
-    if (*semitones < std::numeric_limits<std::int32_t>::min() || *semitones > std::numeric_limits<std::int32_t>::max())
-        return http::unprocessable("semitones: invalid value: integer `" + std::to_string(*semitones) +
-                                   "`, expected i32");
-    auto pitch = domain::media::Pitch::make(*semitones);
+    auto read = read_semitones_body(request, "PlayerPitchRequest");
+    if (auto* refused = std::get_if<HttpResponse>(&read)) return std::move(*refused);
+    auto pitch = domain::media::Pitch::make(std::get<std::int32_t>(read));
     if (!pitch)
         return http::json_response(
             400, Json{{"error", "invalid_pitch_range"}, {"message", "Pitch must be between -6 and +6"}});
@@ -139,6 +131,21 @@ HttpResponse get_devices(const PlayerRouteDeps& deps) {
 }
 
 }  // namespace
+
+std::variant<std::int32_t, http::HttpResponse> read_semitones_body(const HttpRequest& request, const char* record) {
+    auto body = http::read_json_body(request);
+    if (auto* refused = std::get_if<HttpResponse>(&body)) return std::move(*refused);
+    const Json& object = std::get<Json>(body);
+    if (!object.is_object()) return http::unprocessable(std::string("invalid type, expected struct ") + record);
+    http::FieldReader fields(object);
+    fields.require("semitones");
+    auto semitones = fields.integer("semitones");
+    if (fields.failed()) return fields.failure();
+    if (*semitones < std::numeric_limits<std::int32_t>::min() || *semitones > std::numeric_limits<std::int32_t>::max())
+        return http::unprocessable("semitones: invalid value: integer `" + std::to_string(*semitones) +
+                                   "`, expected i32");
+    return static_cast<std::int32_t>(*semitones);
+}
 
 std::filesystem::path player_media_dir(const PlayerRouteDeps& deps) {
     return infra::storage::resolve_media_dir(deps.data_dir, deps.host->settings().audio_directory, "audio");
@@ -181,6 +188,7 @@ http::Router player_router(PlayerRouteDeps deps) {
     router.add({"POST"}, "/api/v1/player/control", [d](HttpRequest& r) { return control_player(*d, r); });
     router.add({"POST"}, "/api/v1/player/pitch", [d](HttpRequest& r) { return set_pitch(*d, r); });
     router.add({"GET"}, "/api/v1/player/devices", [d](HttpRequest&) { return get_devices(*d); });
+    add_player_render_routes(router, d);
     return router;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The HTTP face of the media player under /api/v1/player: tracks, state, control, pitch and
-// devices, plus browsing, streaming and upload (their own modules), registered in one order.
+// devices, plus browsing, streaming, upload and renders (their own modules), registered in one
+// order.
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "application/host/host_service.hpp"
@@ -20,6 +23,11 @@ struct PlayerRouteDeps {
 };
 
 http::Router player_router(PlayerRouteDeps deps);
+
+// A body {"semitones": a 32-bit integer}, other keys ignored; the strict reader's refusals, and
+// 422 naming `record` for a body that is not an object.
+std::variant<std::int32_t, http::HttpResponse> read_semitones_body(const http::HttpRequest& request,
+                                                                   const char* record);
 
 // The media folder the settings name now (created when missing).
 std::filesystem::path player_media_dir(const PlayerRouteDeps& deps);

@@ -2,6 +2,7 @@
 
 #include "infrastructure/audio/catalog.hpp"
 #include "infrastructure/audio/player/engine.hpp"
+#include "infrastructure/audio/player/render/pv_pitch_renderer.hpp"
 #include "infrastructure/audio/track_files.hpp"
 #include "infrastructure/fs/atomic_file.hpp"
 #include "infrastructure/storage/data_dirs.hpp"
@@ -22,8 +23,9 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
     }
     // The sound engine; without a usable device it plays on the virtual clock.
     auto output = std::make_shared<player::AudioPlayerEngine>(std::make_shared<player::AlsaOutputLayer>());
+    auto renderer = std::make_shared<player::render::PvPitchRenderer>(std::make_shared<player::pv::FftPlanner>());
     return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),
-                                                      std::move(events), std::move(tracks));
+                                                      std::move(events), std::move(renderer), std::move(tracks));
 }
 
 }  // namespace orvane::infra::audio

@@ -1,6 +1,6 @@
 #pragma once
 // The media player put together once at start-up: the first scan of the media folder and the
-// one media service over the output, the track library and the file locator.
+// one media service over the output, the track library, the file locator and the renderer.
 #include <filesystem>
 #include <memory>
 #include <optional>

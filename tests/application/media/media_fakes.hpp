@@ -94,16 +94,24 @@ class StatePublisher final : public EventPublisher {
 public:
     void publish(const DomainEvent& event) override {
         std::lock_guard lock(mu_);
-        if (auto* p = std::get_if<PlayerChanged>(&event)) states_.push_back(p->state);
+        if (auto* p = std::get_if<PlayerChanged>(&event)) {
+            if (auto* state = std::get_if<domain::media::PlaybackState>(&p->change)) states_.push_back(*state);
+            if (auto* job = std::get_if<domain::media::RenderJob>(&p->change)) jobs_.push_back(*job);
+        }
     }
     std::vector<domain::media::PlaybackState> states() {
         std::lock_guard lock(mu_);
         return states_;
     }
+    std::vector<domain::media::RenderJob> jobs() {
+        std::lock_guard lock(mu_);
+        return jobs_;
+    }
 
 private:
     std::mutex mu_;
     std::vector<domain::media::PlaybackState> states_;
+    std::vector<domain::media::RenderJob> jobs_;
 };
 
 }  // namespace orvane::app::media::testing

@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<FakeCatalog> catalog = std::make_shared<FakeCatalog>();
     std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
     std::shared_ptr<StatePublisher> events = std::make_shared<StatePublisher>();
-    MediaService service{output, catalog, files, events,
+    MediaService service{output, catalog, files, events, nullptr,
                          {track("tr-a", "a.mp3"), track("tr-b", "b.mp3"), track("tr-c", "shared.mp3")}};
 
     PlayRequest request(std::optional<std::string> id, std::optional<double> position = std::nullopt) {
@@ -80,7 +80,7 @@ TEST_F(MediaServiceTest, PlayChoosesTheStartPositionDeviceAndVolume) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MediaService s{output, catalog, files, events, {track("tr-a", "a.mp3"), track("tr-b", "b.mp3")}};
+        MediaService s{output, catalog, files, events, nullptr, {track("tr-a", "a.mp3"), track("tr-b", "b.mp3")}};
         c.before(s);
         output->calls.clear();
         auto state = s.play(c.request);
@@ -257,7 +257,7 @@ struct ManualScheduler final : Scheduler {
 
 TEST_F(MediaServiceTest, TheTickerTicksAtOnceThenEveryPeriodUntilStopped) {
     ManualScheduler scheduler;
-    auto shared = std::make_shared<MediaService>(output, catalog, files, events, std::vector<Track>{track("tr-a", "a.mp3")});
+    auto shared = std::make_shared<MediaService>(output, catalog, files, events, nullptr, std::vector<Track>{track("tr-a", "a.mp3")});
     shared->play(request("tr-a"));
     const auto published = events->states().size();
     auto ticker = spawn_player_ticker(shared, scheduler, std::chrono::milliseconds(500));

@@ -27,9 +27,7 @@ TEST(PlayerRoutes, StartsStoppedWithThePlaceholderDevices) {
               R"([{"id":"soundcard-output-1","name":"Focusrite Scarlett 2i2 USB","isDefault":true},)"
               R"({"id":"soundcard-output-2","name":"Realtek High Definition Audio","isDefault":false}])");
     EXPECT_EQ(s.get("/api/v1/player/tracks").body, "[]");
-    // Renders come with the renderer; until then their paths are unknown.
-    EXPECT_EQ(s.get("/api/v1/player/renders").body, R"({"error":"not_found"})");
-    EXPECT_EQ(s.post("/api/v1/player/tracks/tr-1/render", "{}").status, 404u);
+    EXPECT_EQ(s.get("/api/v1/player/renders").body, "[]");
 }
 
 TEST(PlayerRoutes, ControlAndPitchRequests) {
