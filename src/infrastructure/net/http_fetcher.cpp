@@ -326,14 +326,15 @@ struct HttpFetcher::Impl {
             res.debug_error = scrub(std::string(curl_easy_strerror(code)) + " (curl code " +
                                         std::to_string(static_cast<int>(code)) + "): " + line,
                                     t.request.url);
-            // A TLS connection that was reached but gave no answer head failed in its handshake
-            // or stalled there, whatever curl calls it (a time-out, say).
-            curl_off_t connected_us = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected_us);
-            const char* scheme = nullptr;
-            curl_easy_getinfo(t.easy, CURLINFO_SCHEME, &scheme);
-            const bool over_tls = scheme && starts_with_nocase(scheme, "https");
-            res.tls_failure = is_tls_failure(code) || (over_tls && connected_us > 0 && !t.head_done);
+            // Over https only a connection that could not be made at all (unresolved, refused)
+            // is no sign of someone on the path; anything after that (a handshake that fails or
+            // stalls, a bad certificate) counts as a TLS failure, and so does a stalled connect.
+            const char* effective = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+            const bool over_tls = starts_with_nocase(effective ? effective : t.request.url, "https://");
+            const bool unreachable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                                     code == CURLE_COULDNT_CONNECT;
+            res.tls_failure = is_tls_failure(code) || (over_tls && !unreachable);
             res.outcome = t.head_done ? FetchResult::Outcome::BodyError : FetchResult::Outcome::HeadError;
             res.body.clear();
         }
