@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "bench_support.hpp"
+#include "module_bench.hpp"
 #include "infrastructure/scripture/zip_module_archive.hpp"
-#include "support/bible_files.hpp"
 #include "support/form_body.hpp"
 #include "support/zip_builder.hpp"
 
@@ -21,49 +21,11 @@ namespace {
 
 constexpr int kVerses = 1'300'000;  // about 250 MiB of SQLite pages
 
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string generated_module(const std::filesystem::path& dir) {
-    std::string sql = "INSERT INTO info VALUES ('description', 'Bench');"
-                      "INSERT INTO books VALUES (500, 'Jn', 'John');"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                      std::to_string(kVerses) +
-                      ") INSERT INTO verses SELECT 500, i / 100 + 1, i % 100 + 1, "
-                      "hex(randomblob(40)) || ' and the word was ' || i || hex(randomblob(40)) FROM n;";
-    return read_all(test::write_bible_module(dir, "bench.sqlite", sql));
-}
-
 unsigned upload(std::uint16_t port, const std::string& body) {
     auto res = bench::post_form(port, "/api/v1/bible/modules/upload", body);
     if (res.result_int() != 200) std::fprintf(stderr, "%s\n", res.body().c_str());
     return res.result_int();
 }
-
-// Polls GET /api/v1/live until told to stop; the latencies in milliseconds.
-class LivePoller {
-public:
-    explicit LivePoller(std::uint16_t port) : thread_([this, port] {
-        bench::KeepAliveClient client(port);
-        while (!stop_) {
-            auto t = bench::Clock::now();
-            client.get("/api/v1/live");
-            ms_.push_back(bench::ms_since(t));
-        }
-    }) {}
-    std::vector<double> finish() {
-        stop_ = true;
-        thread_.join();
-        return ms_;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<double> ms_;
-    std::thread thread_;
-};
 
 double bare_inflate_ms(const std::string& packed, std::size_t size) {
     auto t = bench::Clock::now();
@@ -89,7 +51,7 @@ int main() {
     auto& server = bench_server.process();
     const auto port = server.port();
 
-    std::string module = generated_module(bench_server.dir() / "source");
+    std::string module = bench::generated_module(bench_server.dir() / "source", kVerses);
     const double module_mib = module.size() / 1048576.0;
     std::string packed = test::raw_deflate(module, 1);
     std::string archive = test::ZipBuilder().add("BENCH.SQLite3", module).build();
@@ -117,7 +79,7 @@ int main() {
 
     for (int uploads : {1, 4}) {
         bench::PeakMemory peak(server.pid());
-        LivePoller live(port);
+        bench::LivePoller live(port);
         auto start = bench::Clock::now();
         std::vector<std::thread> senders;
         std::atomic<int> ok{0};

@@ -20,7 +20,8 @@ struct AppServer::Impl {
     std::uint16_t port = 0;
 };
 
-AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints) {
+AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints,
+                     host::adapters::RegistrySetup registry) {
     // Read by the composition; set before any thread of the runtime exists.
     if (test_endpoints)
         ::setenv("ORVANE_TEST_ENDPOINTS", "1", 1);
@@ -29,7 +30,7 @@ AppServer::AppServer(const std::filesystem::path& data_dir, bool test_endpoints)
     // The player opens sound devices: none of the machine's own unless the test chose some.
     ::setenv("ALSA_CONFIG_PATH", "/dev/null", 0);
     impl_ = std::make_unique<Impl>();
-    auto composed = host::composition::compose({data_dir, &impl_->runtime});
+    auto composed = host::composition::compose({data_dir, &impl_->runtime, std::move(registry)});
     if (!composed) throw std::runtime_error("compose failed: " + composed.error());
     impl_->context = composed.value();
     auto router = host::composition::create_app(impl_->context);

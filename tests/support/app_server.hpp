@@ -12,7 +12,8 @@ namespace orvane::test {
 
 class AppServer {
 public:
-    AppServer(const std::filesystem::path& data_dir, bool test_endpoints = true);
+    AppServer(const std::filesystem::path& data_dir, bool test_endpoints = true,
+              host::adapters::RegistrySetup registry = {});
     ~AppServer();
     AppServer(const AppServer&) = delete;
     AppServer& operator=(const AppServer&) = delete;

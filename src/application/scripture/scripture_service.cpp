@@ -148,6 +148,26 @@ Expected<ds::Translation, ScriptureError> ScriptureService::install_upload(const
     return install_database(std::get<domain::ModuleCode>(parsed), database, upload.overwrite);
 }
 
+ds::RegistryModules ScriptureService::registry_modules(const std::vector<ds::RegistryEntry>& entries) const {
+    std::vector<std::string> installed;
+    for (const auto& t : ports_.store->list()) installed.push_back(domain::unicode_lower(t.code));
+    return ds::RegistryModules::from_entries(entries, installed);
+}
+
+Expected<DownloadPlan, ScriptureError> ScriptureService::prepare_download(
+    const std::optional<std::string>& code, const std::optional<std::string>& file_name,
+    const std::optional<std::string>& download_url) const {
+    using Kind = ScriptureError::Kind;
+    if (!download_url || domain::is_blank(*download_url)) return fail(error_of(Kind::MissingDownloadUrl, ""));
+    std::string candidate = code ? *code
+                            : file_name ? domain::module_kind_and_stem(*file_name).second
+                                        : std::string(kDefaultDownloadCode);
+    auto parsed = domain::ModuleCode::stem(candidate);
+    if (auto* refused = std::get_if<std::string>(&parsed)) return fail(error_of(Kind::InvalidModuleCode, *refused));
+    if (!domain::allowed_download_url(*download_url)) return fail(error_of(Kind::DownloadUrlNotAllowed, ""));
+    return DownloadPlan{std::get<domain::ModuleCode>(std::move(parsed)), *download_url};
+}
+
 Expected<ds::Translation, ScriptureError> ScriptureService::install_downloaded(const domain::ModuleCode& code,
                                                                               std::string_view bytes) const {
     auto found = ports_.archive->extract_database(bytes);

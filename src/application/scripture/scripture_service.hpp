@@ -15,6 +15,7 @@
 #include "application/shared/content_revision.hpp"
 #include "application/shared/expected.hpp"
 #include "domain/scripture/book.hpp"
+#include "domain/scripture/registry.hpp"
 #include "domain/scripture/translation.hpp"
 #include "domain/scripture/verse.hpp"
 
@@ -35,6 +36,15 @@ struct UploadedModule {
     std::optional<std::string> code;  // as typed; used when not blank
     bool overwrite = false;
 };
+
+// What a registry download will fetch, and under which code it installs.
+struct DownloadPlan {
+    domain::ModuleCode code;
+    std::string download_url;
+};
+
+// The code tried for a download that names neither code nor file.
+inline constexpr std::string_view kDefaultDownloadCode = "MODULE";
 
 // The largest module accepted, uploaded or extracted.
 inline constexpr std::size_t kMaxUploadedModuleBytes = 314'572'800;
@@ -67,6 +77,14 @@ public:
 
     // A plain module or a ZIP holding one, under the typed code or the file name's stem.
     Expected<domain::scripture::Translation, ScriptureError> install_upload(const UploadedModule& upload) const;
+    // The registry's Bible translations, marked installed by lower-cased code, and the count of
+    // the entries of other kinds.
+    domain::scripture::RegistryModules registry_modules(const std::vector<domain::scripture::RegistryEntry>& entries) const;
+    // Settles the code (given, else the file name's stem, else "MODULE") and checks the address;
+    // touches no file.
+    Expected<DownloadPlan, ScriptureError> prepare_download(const std::optional<std::string>& code,
+                                                            const std::optional<std::string>& file_name,
+                                                            const std::optional<std::string>& download_url) const;
     // A registry download, always read as a ZIP archive; replaces an installed module.
     Expected<domain::scripture::Translation, ScriptureError> install_downloaded(const domain::ModuleCode& code,
                                                                               std::string_view bytes) const;

@@ -5,6 +5,9 @@
 // the others wait for a slot.
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace orvane::app {
@@ -34,18 +37,41 @@ public:
         return Held(*this);
     }
 
-private:
-    void leave() {
+    // Calls `ready` with a slot at once when one is free, else later, on the thread that gives
+    // one back; for callers that must not block a thread while they wait (downloads).
+    void enter_async(std::function<void(std::shared_ptr<Held>)> ready) {
         {
             std::lock_guard lock(mu_);
-            ++free_;
+            if (free_ == 0) {
+                waiting_.push_back(std::move(ready));
+                return;
+            }
+            --free_;
         }
-        freed_.notify_one();
+        ready(std::make_shared<Held>(*this));
+    }
+
+private:
+    void leave() {
+        std::function<void(std::shared_ptr<Held>)> next;
+        {
+            std::lock_guard lock(mu_);
+            if (waiting_.empty()) {
+                ++free_;
+            } else {
+                // The slot passes straight to the first waiting download.
+                next = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+        }
+        if (next) next(std::make_shared<Held>(*this));
+        else freed_.notify_one();
     }
 
     std::mutex mu_;
     std::condition_variable freed_;
     std::size_t free_;
+    std::deque<std::function<void(std::shared_ptr<Held>)>> waiting_;
 };
 
 }  // namespace orvane::app

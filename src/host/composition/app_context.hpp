@@ -25,6 +25,7 @@
 #include "application/scripture/scripture_service.hpp"
 #include "application/shared/install_slots.hpp"
 #include "application/songbook/songbook_service.hpp"
+#include "host/adapters/scripture/registry_client.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
@@ -44,6 +45,8 @@ struct AppContext {
     // The one limit on module installs at once, shared by every upload and download of modules.
     std::shared_ptr<app::InstallSlots> install_slots;
     std::shared_ptr<app::scripture::ScriptureService> scripture;
+    // Reads the module registry and downloads modules for both registry routes.
+    std::shared_ptr<const adapters::RegistryClient> registry;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::liturgy::LiturgyService> plans;
     std::shared_ptr<app::board::BoardService> board;
@@ -87,6 +90,7 @@ bool test_endpoints_enabled();
 struct ComposeInput {
     std::filesystem::path data_dir;
     app::Scheduler* scheduler = nullptr;
+    adapters::RegistrySetup registry;  // the built-in roots and limits unless a test sets its own
 };
 
 }  // namespace orvane::host::composition

@@ -94,6 +94,7 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
     ctx->songbook = infra::songbook::build_songbook(ctx->data_dir, revision,
                                                     std::make_shared<infra::scripture::ZipModuleArchive>());
     ctx->scripture = infra::scripture::build_service(ctx->data_dir, revision);
+    ctx->registry = std::make_shared<adapters::RegistryClient>(std::make_shared<infra::net::HttpFetcher>(), input.registry);
     auto content = std::make_shared<navigation::ContextNavigationContent>(ctx->songbook,
                                                                           std::make_shared<adapters::ScriptureBibleText>(ctx->scripture));
 
@@ -165,8 +166,9 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
     auto rescan_player_tracks = [player] { player.media->rescan(routes::player_media_dir(player)); };
     app->merge(routes::settings_routes({ctx->host, persist, rescan_player_tracks}));
     app->merge(routes::text_slides_router({ctx->live}));
-    app->merge(routes::songs_router({ctx->songbook, ctx->live, ctx->install_slots}));
-    app->merge(routes::bible_router({ctx->scripture, ctx->live, ctx->install_slots}));
+    const routes::RegistryRouteDeps registry{ctx->host, ctx->registry, ctx->install_slots, ctx->scheduler};
+    app->merge(routes::songs_router({ctx->songbook, ctx->live, ctx->install_slots, registry}));
+    app->merge(routes::bible_router({ctx->scripture, ctx->live, ctx->install_slots, registry}));
     app->merge(routes::asset_router({ctx->appearance, ctx->fonts}));
     app->merge(routes::player_router(player));
     app->merge(routes::recording_router({ctx->recording, ctx->host, ctx->clock, ctx->data_dir}));

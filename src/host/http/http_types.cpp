@@ -66,4 +66,10 @@ HttpResponse HttpResponse::text(unsigned status, std::string body, std::string c
     return r;
 }
 
+HttpResponse deferred_answer(std::function<void(Reply)> start) {
+    HttpResponse r;
+    r.deferred = std::make_shared<Deferred>(Deferred{std::move(start)});
+    return r;
+}
+
 }  // namespace orvane::host::http

@@ -4,6 +4,7 @@
 #include <any>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,8 @@ public:
     virtual std::optional<std::size_t> read(char* out, std::size_t capacity) = 0;
 };
 
+struct Deferred;
+
 struct HttpResponse {
     unsigned status = 200;
     Headers headers;
@@ -105,6 +108,9 @@ struct HttpResponse {
     std::optional<FileBody> file_body;
     std::shared_ptr<BodySource> source_body;
     std::shared_ptr<UpgradeToken> upgrade;
+    // Set by a handler that answers later (after network waits): the server sends what the
+    // deferred work delivers instead, with the headers the layers put on this one added.
+    std::shared_ptr<Deferred> deferred;
 
     std::size_t body_size() const {
         if (file_body) return static_cast<std::size_t>(file_body->length);
@@ -117,5 +123,15 @@ struct HttpResponse {
     static HttpResponse text(unsigned status, std::string body,
                              std::string content_type = "text/plain; charset=utf-8");
 };
+
+// Delivers a deferred answer; callable once, from any thread.
+using Reply = std::function<void(HttpResponse)>;
+
+struct Deferred {
+    std::function<void(Reply)> start;  // begins the work, which ends by calling the reply
+};
+
+// The placeholder answer of a handler whose work goes on after it returns.
+HttpResponse deferred_answer(std::function<void(Reply)> start);
 
 }  // namespace orvane::host::http

@@ -42,6 +42,12 @@ Router& Router::add_async(std::vector<std::string> methods, std::string pattern,
     return *this;
 }
 
+Router& Router::add_async(std::vector<std::string> methods, std::string pattern, Handler handler,
+                          std::size_t body_limit) {
+    TryHandler fast = [handler](HttpRequest& r) -> std::optional<HttpResponse> { return handler(r); };
+    return add_async(std::move(methods), std::move(pattern), std::move(fast), std::move(handler), body_limit);
+}
+
 Router& Router::merge(Router other) {
     for (auto& r : other.routes_) routes_.push_back(std::move(r));
     if (other.fallback_ && !fallback_) fallback_ = std::move(other.fallback_);

@@ -7,6 +7,9 @@
 // the layers, on the pool for blocking work. `add_inline` handlers only read memory and answer
 // on the worker thread that read the request. `add_async` handlers try to answer there and,
 // when they cannot without blocking, hand the request to the pool, where `slow` answers it.
+// The one-handler form of `add_async` runs on the worker thread and never blocks: it answers
+// from memory or returns a `deferred_answer` whose work waits on the network and sends only
+// file and SQLite steps to the pool.
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +36,8 @@ public:
     Router& add_inline(std::vector<std::string> methods, std::string pattern, Handler handler,
                        std::size_t body_limit = kDefaultBodyLimit);
     Router& add_async(std::vector<std::string> methods, std::string pattern, TryHandler fast, Handler slow,
+                      std::size_t body_limit = kDefaultBodyLimit);
+    Router& add_async(std::vector<std::string> methods, std::string pattern, Handler handler,
                       std::size_t body_limit = kDefaultBodyLimit);
     Router& merge(Router other);
     Router& fallback(Handler handler);

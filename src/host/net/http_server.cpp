@@ -257,6 +257,25 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         return http::json_response(500, body);
     }
 
+    // The answer a handler deferred, awaited without holding this thread. Not a coroutine, and
+    // the pointer taken by reference: GCC 12 may destroy a temporary of a co_await expression
+    // twice (see blocking.hpp).
+    static awaitable<http::HttpResponse> await_deferred(const std::shared_ptr<http::Deferred>& deferred) {
+        return asio::async_initiate<decltype(use_awaitable), void(http::HttpResponse)>(
+            [deferred](auto handler) {
+                using H = decltype(handler);
+                auto shared = std::make_shared<std::optional<H>>(std::move(handler));
+                deferred->start([shared](http::HttpResponse res) {
+                    if (!*shared) return;
+                    auto h = std::move(**shared);
+                    shared->reset();
+                    auto ex = asio::get_associated_executor(h);
+                    asio::dispatch(ex, [h = std::move(h), res = std::move(res)]() mutable { std::move(h)(std::move(res)); });
+                });
+            },
+            use_awaitable);
+    }
+
     awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
         try {
             auto work = [router = router, &req] { return router->handle(req); };
@@ -536,6 +555,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                 if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
                 auto res = co_await answer(req, plan.mode);
                 large.leave();
+                if (res.deferred) {
+                    const auto deferred = std::move(res.deferred);
+                    auto real = co_await await_deferred(deferred);
+                    // The headers the layers put on the placeholder (CORS) go on the real answer.
+                    for (const auto& f : res.headers.fields())
+                        if (!real.headers.has(f.name)) real.headers.add(f.name, f.value);
+                    res = std::move(real);
+                }
 
                 if (res.upgrade && req.websocket_upgrade && upgrade && req.body_error == http::BodyError::None) {
                     stream.expires_never();

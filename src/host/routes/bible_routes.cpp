@@ -195,6 +195,7 @@ http::Router bible_router(BibleRouteDeps deps) {
     router.add({"POST"}, "/api/v1/bible/verse-slides", [deps](HttpRequest& r) { return post_verse_slides(deps, r); });
     router.add({"GET"}, "/api/v1/bible/:translation/books", [deps](HttpRequest& r) { return get_books(deps, r); });
     router.add({"GET"}, "/api/v1/bible/:translation/verses", [deps](HttpRequest& r) { return get_verses(deps, r); });
+    add_bible_registry_routes(router, deps.scripture, deps.registry);
     add_module_routes(router, deps.scripture, deps.install_slots);
     return router;
 }

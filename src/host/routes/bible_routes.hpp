@@ -13,6 +13,7 @@
 #include "application/shared/install_slots.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
+#include "host/routes/bible_registry.hpp"
 
 namespace orvane::host::routes {
 
@@ -20,6 +21,7 @@ struct BibleRouteDeps {
     std::shared_ptr<app::scripture::ScriptureService> scripture;
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<app::InstallSlots> install_slots;
+    RegistryRouteDeps registry;
 };
 
 http::Router bible_router(BibleRouteDeps deps);

@@ -1,4 +1,5 @@
 #include "host/routes/songs_routes.hpp"
+#include "host/routes/songs_registry.hpp"
 
 #include "domain/songbook/search.hpp"
 #include "host/dto/slide_content.hpp"
@@ -167,6 +168,7 @@ http::Router songs_router(SongsRouteDeps deps) {
                [deps](HttpRequest& r) { return import_collection(deps, r); }, kModuleUploadBodyLimit);
     router.add({"DELETE"}, "/api/v1/songs/collections/:collectionId",
                [deps](HttpRequest& r) { return delete_collection(deps, r); });
+    add_songs_registry_routes(router, deps.songbook, deps.registry);
     router.add({"GET"}, "/api/v1/songs/search", [deps](HttpRequest& r) { return search_songs(deps, r); });
     router.add({"POST"}, "/api/v1/songs/slides", [deps](HttpRequest& r) { return post_song_slides(deps, r); });
     router.add({"GET"}, "/api/v1/songs/:collectionId", [deps](HttpRequest& r) { return list_songs(deps, r); });

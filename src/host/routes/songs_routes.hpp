@@ -10,6 +10,7 @@
 #include "application/songbook/songbook_service.hpp"
 #include "host/http/json_body.hpp"
 #include "host/http/router.hpp"
+#include "host/routes/bible_registry.hpp"
 #include "host/routes/guarded.hpp"
 
 namespace orvane::host::routes {
@@ -19,6 +20,7 @@ struct SongsRouteDeps {
     std::shared_ptr<app::broadcast::BroadcastService> live;
     // Taken by a collection upload before it reads its form.
     std::shared_ptr<app::InstallSlots> install_slots;
+    RegistryRouteDeps registry;
 };
 
 http::Router songs_router(SongsRouteDeps deps);

@@ -32,7 +32,7 @@ struct ServeFailure {
 
 // Composes, binds and serves until a stop; the status of a graceful stop, or the failure.
 app::Expected<int, ServeFailure> serve(net::Runtime& rt, const std::filesystem::path& data_dir, StartupLog& log) {
-    auto composed = composition::compose({data_dir, &rt});
+    auto composed = composition::compose({data_dir, &rt, {}});
     if (!composed) return app::fail(ServeFailure{composed.error()});
     auto ctx = std::move(composed.value());
 

@@ -199,5 +199,57 @@ TEST_F(ScriptureServiceTest, SearchCoversEveryTranslationWithItsOwnCap) {
     EXPECT_EQ(files->searches[0], std::make_tuple(std::string("/m/A"), std::string(" love"), std::int64_t(10)));
 }
 
+TEST_F(ScriptureServiceTest, PrepareDownloadSettlesTheCodeThenChecksTheAddress) {
+    using Kind = ScriptureError::Kind;
+    using Text = std::optional<std::string>;
+    const Text url = std::string("https://h/KJV.zip");
+    struct Row {
+        Text code, file_name, address;
+        std::optional<std::string> planned;  // the code, or none for a refusal
+        Kind refusal;
+    } rows[] = {
+        {std::string("../x"), {}, {}, {}, Kind::MissingDownloadUrl},  // the address is looked at first
+        {{}, {}, std::string("  "), {}, Kind::MissingDownloadUrl},
+        {{}, {}, url, std::string("MODULE"), {}},
+        {{}, std::string("dir/RST+.bbl.mybible.zip"), url, std::string("RST+"), {}},
+        {{}, std::string("songs.sng.sqlite3"), url, std::string("songs"), {}},  // whatever the kind
+        {std::string(" KJV. "), std::string("Other.zip"), url, std::string("KJV"), {}},
+        {std::string(""), std::string("Other.zip"), url, {}, Kind::InvalidModuleCode},
+        {std::string("../x"), {}, url, {}, Kind::InvalidModuleCode},
+        {{}, {}, std::string("ftp://h/x.zip"), {}, Kind::DownloadUrlNotAllowed},
+        {{}, {}, std::string(" https://h/x.zip"), {}, Kind::DownloadUrlNotAllowed},
+        {std::string("../x"), {}, std::string("ftp://h/x.zip"), {}, Kind::InvalidModuleCode},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code.value_or("-") + " | " + row.file_name.value_or("-") + " | " + row.address.value_or("-"));
+        auto plan = service->prepare_download(row.code, row.file_name, row.address);
+        if (row.planned) {
+            ASSERT_TRUE(plan.ok());
+            EXPECT_EQ(plan->code.text(), *row.planned);
+            EXPECT_EQ(plan->download_url, *row.address);
+        } else {
+            ASSERT_FALSE(plan.ok());
+            EXPECT_EQ(plan.error().kind, row.refusal);
+        }
+    }
+}
+
+TEST_F(ScriptureServiceTest, RegistryModulesAreMarkedInstalledByLowerCasedCode) {
+    files->add("RST+", {});
+    files->add("Ωmega", {});
+    std::vector<domain::scripture::RegistryEntry> entries = {
+        {"rst+.zip", "", "", "", std::nullopt, std::nullopt},
+        {"ΩMEGA.bbl.mybible", "", "", "", std::nullopt, std::nullopt},
+        {"KJV.zip", "", "", "", std::nullopt, std::nullopt},
+    };
+    auto listed = service->registry_modules(entries);
+    ASSERT_EQ(listed.modules.size(), 3u);
+    EXPECT_TRUE(listed.modules[0].is_installed);
+    EXPECT_EQ(listed.modules[0].code, "rst+");
+    EXPECT_TRUE(listed.modules[1].is_installed);
+    EXPECT_FALSE(listed.modules[2].is_installed);
+    EXPECT_TRUE(listed.skipped.empty());
+}
+
 }  // namespace
 }  // namespace orvane::app::scripture
