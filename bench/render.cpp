@@ -3,6 +3,7 @@
 // shift, encode) and the peak memory; the same track through `rubberband -q -p ST` then
 // `lame --quiet -b 320 -q 0` as the anchor; the pitch and length of a rendered 10 s sine; and
 // the peak memory of a 20-minute render beside the 180 s one. Prints figures; downloads nothing.
+#include <fcntl.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -165,7 +166,13 @@ CommandFigures run_command(std::vector<std::string> args) {
     const auto start = Clock::now();
     pid_t pid = 0;
     CommandFigures f;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return f;
+    // The tools' own chatter (rubberband prints its ratios) would break up the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return f;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

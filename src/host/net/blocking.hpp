@@ -18,7 +18,7 @@ auto run_blocking(Pool& pool, F& fn) -> boost::asio::awaitable<std::invoke_resul
     namespace asio = boost::asio;
     return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, R)>(
         [&pool](auto handler, F work) {
-            asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
+            pool.post([handler = std::move(handler), work = std::move(work)]() mutable {
                 std::exception_ptr error;
                 R result{};
                 try {

@@ -24,7 +24,7 @@ std::size_t io_threads() {
 }
 }  // namespace
 
-Runtime::Runtime() : impl_(std::make_unique<Impl>(io_threads(), kBlockingThreads)) {
+Runtime::Runtime() : impl_(std::make_unique<Impl>(io_threads(), kBlockingThreads, infra::platform::release_free_memory)) {
     for (auto& context : impl_->contexts)
         impl_->threads.emplace_back([io = context.get()] { io->run(); });
 }
@@ -38,7 +38,7 @@ void Runtime::after(std::chrono::milliseconds delay, std::function<void()> task)
     });
 }
 
-void Runtime::blocking(std::function<void()> task) { asio::post(impl_->pool, std::move(task)); }
+void Runtime::blocking(std::function<void()> task) { impl_->pool.post(std::move(task)); }
 
 void Runtime::on_stop_signal(std::function<void(int)> callback) {
     impl_->signals.add(SIGINT);

@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <boost/asio.hpp>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "host/net/blocking_pool.hpp"
 #include "host/net/input_gate.hpp"
 #include "host/net/runtime.hpp"
 
@@ -19,15 +21,15 @@ struct Runtime::Impl {
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
     boost::asio::io_context& io;
     std::vector<WorkGuard> work;
-    boost::asio::thread_pool pool;
+    BlockingPool pool;
     boost::asio::signal_set signals{io};
     std::vector<std::thread> threads;
     // Shared by the HTTP server and the WebSocket endpoint.
     LargeInputGate large_inputs{io, kLargeInputsAtOnce};
     std::atomic<std::size_t> next_context{0};
 
-    Impl(std::size_t io_threads, std::size_t pool_threads)
-        : contexts(make_contexts(io_threads)), io(*contexts.front()), pool(pool_threads) {
+    Impl(std::size_t io_threads, std::size_t pool_threads, std::function<void()> release_memory)
+        : contexts(make_contexts(io_threads)), io(*contexts.front()), pool(pool_threads, std::move(release_memory)) {
         for (auto& c : contexts) work.emplace_back(c->get_executor());
     }
 

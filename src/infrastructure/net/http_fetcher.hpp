@@ -52,8 +52,8 @@ struct FetchResult {
     std::string body;
     std::string error;        // one line, for answers
     std::string debug_error;  // the curl code's name, its number and the line, for diagnostics
-    // The TLS handshake or the server's certificate failed, or a TLS connection was reached and
-    // then gave no answer head.
+    // An https request that failed in any way but an unreachable server (not resolved, refused):
+    // its handshake, its certificate, or silence once connected. It is never retried over http.
     bool tls_failure = false;
 };
 

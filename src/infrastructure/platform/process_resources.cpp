@@ -47,7 +47,8 @@ std::uint64_t open_descriptors() {
 void tune_allocator() {
     // A fixed threshold also fixes the trim threshold at its default, so free heap tops go back.
     ::mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
-    ::mallopt(M_ARENA_MAX, kAllocatorHeaps);
 }
+
+void release_free_memory() { ::malloc_trim(0); }
 
 }  // namespace orvane::infra::platform

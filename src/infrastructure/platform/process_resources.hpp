@@ -20,18 +20,16 @@ std::uint64_t open_descriptors();
 // Allocations from this size on get pages of their own, returned to the system when freed.
 inline constexpr int kOwnPagesFrom = 1 << 20;
 
-// The most heaps the allocator keeps. Left to itself glibc gives each thread a heap of its own,
-// up to eight per core, and a heap keeps what was freed in it: each of the 64 threads for
-// blocking work kept the page cache of the last SQLite connection it ran (about 2 MiB), so a
-// thousand song edits left some 150 MB resident. Shared by all threads, a few heaps keep that
-// to a few connections' worth; the per-thread caches in front of them spare most small
-// allocations their locks.
-inline constexpr int kAllocatorHeaps = 4;
 
 // Sets the allocator up so that memory comes back after a burst of large requests: left to
 // itself glibc raises its threshold for own pages to the largest block freed so far, and then
-// keeps up to twice that free at the top of every thread's heap. Also bounds the heaps to
-// kAllocatorHeaps. Called before any thread starts.
+// keeps up to twice that free at the top of every thread's heap. Called before any thread starts.
 void tune_allocator();
+
+// Hands the free pages inside every thread's heap back to the system. glibc gives each thread a
+// heap of its own and a heap keeps what was freed in it: each of the 64 threads for blocking work
+// kept the page cache of the last SQLite connection it ran (about 2 MiB), so a thousand song
+// edits left some 150 MB resident. Capping the heaps instead costs the I/O threads lock waits.
+void release_free_memory();
 
 }  // namespace orvane::infra::platform
