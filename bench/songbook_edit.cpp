@@ -170,11 +170,15 @@ int main() {
     const long idle_anon = bench::status_kib(server.pid(), "RssAnon");
     std::printf("resident memory idle: %ld KiB (%ld KiB anonymous)\n", idle, idle_anon);
     // Before and after the edits, and what stays: the goal is under 25 MB above idle.
+    // Read at once and again once the server has been idle for a while: what it keeps is the goal.
     auto growth = [&](const char* after) {
-        long rss = bench::rss_kib(server.pid()), anon = bench::status_kib(server.pid(), "RssAnon");
-        std::printf("resident memory after %s: %ld KiB (%ld KiB anonymous); %+.1f MB above idle (%+.1f MB "
-                    "anonymous)\n",
-                    after, rss, anon, (rss - idle) / 1024.0, (anon - idle_anon) / 1024.0);
+        for (const char* when : {"at once", "3 s later"}) {
+            if (when[0] == '3') std::this_thread::sleep_for(std::chrono::seconds(3));
+            long rss = bench::rss_kib(server.pid()), anon = bench::status_kib(server.pid(), "RssAnon");
+            std::printf("resident memory after %s, %s: %ld KiB (%ld KiB anonymous); %+.1f MB above idle (%+.1f MB "
+                        "anonymous)\n",
+                        after, when, rss, anon, (rss - idle) / 1024.0, (anon - idle_anon) / 1024.0);
+        }
     };
 
     bench::print_percentiles("PUT six-part song, alone", updates(bench_server.port(), rng, vocabulary));
