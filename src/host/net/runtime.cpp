@@ -38,7 +38,7 @@ void Runtime::after(std::chrono::milliseconds delay, std::function<void()> task)
     });
 }
 
-void Runtime::blocking(std::function<void()> task) { impl_->pool.post(std::move(task)); }
+void Runtime::blocking(std::function<void()> task) { impl_->pool.post_background(std::move(task)); }
 
 void Runtime::on_stop_signal(std::function<void(int)> callback) {
     impl_->signals.add(SIGINT);

@@ -56,6 +56,24 @@ TEST(BlockingPool, ReleasesOnceAfterABurstAndNeverWhileATaskRuns) {
     pool.join();
 }
 
+// Tasks that keep coming with short gaps (a search typed key by key) never wait behind a release.
+TEST(BlockingPool, ASteadyStreamOfTasksIsNotInterruptedByARelease) {
+    std::atomic<int> releases{0};
+    BlockingPool pool(4, [&] { ++releases; });
+    const auto until = std::chrono::steady_clock::now() + 2 * BlockingPool::kReleaseAfterIdle + 500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        std::atomic<bool> done{false};
+        pool.post([&] { done = true; });
+        while (!done) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(BlockingPool::kReleaseAfterIdle / 10);
+    }
+    EXPECT_EQ(releases.load(), 0);
+    std::this_thread::sleep_for(BlockingPool::kReleaseAfterIdle + 1500ms);
+    EXPECT_EQ(releases.load(), 1);
+    pool.stop();
+    pool.join();
+}
+
 // Stopping with a release still pending neither waits for it nor runs it afterwards.
 TEST(BlockingPool, StopsWithAReleasePending) {
     std::atomic<int> releases{0};
