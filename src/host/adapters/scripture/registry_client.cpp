@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "domain/shared/module_file.hpp"
+#include "domain/host/text.hpp"
 #include "domain/shared/text.hpp"
 #include "infrastructure/json/json_text.hpp"
 
@@ -32,13 +33,6 @@ std::string status_text(long status) {
 }
 
 }  // namespace
-
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) domain::append_utf8(out, domain::next_utf8(bytes, pos));
-    return out;
-}
 
 std::optional<std::vector<ds::RegistryEntry>> parse_entries(std::string_view text) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -125,7 +119,7 @@ void RegistryClient::fetch_registry(const std::string& url, std::function<void(R
             case Outcome::TooLarge:
             case Outcome::BodyError: break;
             case Outcome::Body:
-                if (auto entries = parse_entries(lossy_utf8(result.body))) {
+                if (auto entries = parse_entries(domain::host::lossy_utf8(result.body))) {
                     out.kind = RegistryFetch::Kind::Entries;
                     out.entries = std::move(*entries);
                 }

@@ -66,9 +66,6 @@ using DownloadResult = std::variant<std::string, ModuleDownloadError>;
 // text is not one. Elements without a string "file_name" are dropped.
 std::optional<std::vector<domain::scripture::RegistryEntry>> parse_entries(std::string_view text);
 
-// UTF-8 with every ill-formed sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 class RegistryClient {
 public:
     RegistryClient(std::shared_ptr<infra::net::HttpFetcher> fetcher, RegistrySetup setup);
