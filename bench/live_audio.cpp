@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/audio/player/engine.hpp"
 #include "infrastructure/audio/player/pitch_shift.hpp"
 #include "infrastructure/audio/player/sample_signals.hpp"
@@ -85,9 +86,10 @@ void paced_latencies() {
     ::setenv("ALSA_CONFIG_PATH", (dir.path() / "asound.conf").c_str(), 1);
     ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
 
+    auto ffmpeg = std::make_shared<infra::audio::FfmpegLibrary>();
     std::vector<double> opens;
     {
-        AudioPlayerEngine engine(std::make_shared<AlsaOutputLayer>());
+        AudioPlayerEngine engine(std::make_shared<AlsaOutputLayer>(), ffmpeg);
         for (int i = 0; i < 10; ++i) {
             auto t = Clock::now();
             engine.play(track, 0, 0, 1.0);
@@ -100,7 +102,7 @@ void paced_latencies() {
     }
 
     // The chain itself, to see when the audio side plays the seek target and the new pitch.
-    auto source = ResilientAudioSource::open(track);
+    auto source = ResilientAudioSource::open(*ffmpeg, track);
     if (!source) return;
     auto cell = std::make_shared<PitchCell>(0);
     auto sink = std::make_shared<PlaybackSink>(std::make_unique<RunAheadSource>(std::move(*source)), cell);

@@ -15,6 +15,7 @@
 
 #include "bench_support.hpp"
 #include "infrastructure/audio/catalog.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/http_client.hpp"
 
@@ -106,19 +107,20 @@ void startup_figure(const char* label, bool with_tracks) {
 void probe_figure() {
     auto dir = fresh_dir("probe");
     fill_tracks(dir / "audio");
+    infra::audio::FfmpegLibrary ffmpeg;
     for (const char* ext : {".wav", ".mp3"}) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(dir / "audio"))
             if (e.path().extension() == ext) files.push_back(e.path());
         auto t = bench::Clock::now();
         double total = 0;
-        for (const auto& f : files) total += infra::audio::probe_file(f).duration;
+        for (const auto& f : files) total += infra::audio::probe_file(ffmpeg, f).duration;
         const double us = bench::ms_since(t) * 1000.0 / files.size();
         std::printf("probe per %s file                            %8.1f us  (%zu files, %.0f s of audio)\n", ext, us,
                     files.size(), total);
     }
     auto t = bench::Clock::now();
-    auto tracks = infra::audio::scan_tracks(dir / "audio");
+    auto tracks = infra::audio::scan_tracks(ffmpeg, dir / "audio");
     std::printf("scan of %zu tracks in process                   %8.1f ms\n", tracks.size(), bench::ms_since(t));
     fs::remove_all(dir);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/audio/player/render/pv_pitch_renderer.hpp"
 #include "support/render_audio.hpp"
 #include "support/scratch_dir.hpp"
@@ -120,7 +121,8 @@ StageFigures render_in_child(const fsys::path& source, const fsys::path& destina
     if (pid == 0) {
         close(fds[0]);
         StageFigures f;
-        PvPitchRenderer renderer(std::make_shared<infra::audio::player::pv::FftPlanner>());
+        PvPitchRenderer renderer(std::make_shared<infra::audio::player::pv::FftPlanner>(),
+                                 std::make_shared<infra::audio::FfmpegLibrary>());
         auto start = Clock::now();
         double cpu_start = cpu_now();
         int stage = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/audio/player/source.hpp"
 
 namespace orvane::testing {
@@ -70,7 +71,8 @@ struct DecodedAudio {
 
 // The file decoded by ResilientAudioSource; none when it does not open.
 inline std::optional<DecodedAudio> decode_audio(const std::filesystem::path& path) {
-    auto source = infra::audio::player::ResilientAudioSource::open(path);
+    infra::audio::FfmpegLibrary ffmpeg;
+    auto source = infra::audio::player::ResilientAudioSource::open(ffmpeg, path);
     if (!source) return std::nullopt;
     DecodedAudio out;
     out.channels = source->channels();

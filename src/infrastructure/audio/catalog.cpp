@@ -4,14 +4,10 @@
 #include <set>
 #include <system_error>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
 #include "domain/host/text.hpp"
 #include "domain/shared/text.hpp"
 #include "infrastructure/audio/ffmpeg_input.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/fs/utf8.hpp"
 
 namespace orvane::infra::audio {
@@ -22,10 +18,10 @@ using domain::media::split_file_name;
 
 namespace {
 
-std::vector<Tag> tags_of(const AVDictionary* dict) {
+std::vector<Tag> tags_of(const FfmpegApi& api, const AVDictionary* dict) {
     std::vector<Tag> out;
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    while ((entry = api.av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)))
         out.push_back({entry->key, domain::host::lossy_utf8(entry->value)});
     return out;
 }
@@ -68,21 +64,21 @@ void collect_tags(const std::vector<Tag>& tags, ProbeInfo& info) {
     }
 }
 
-ProbeInfo probe_file(const fsys::path& path) {
+ProbeInfo probe_file(FfmpegLibrary& ffmpeg, const fsys::path& path) {
     ProbeInfo info;
-    auto input = AudioInput::open(path);
+    auto input = AudioInput::open(ffmpeg, path);
     if (!input) return info;
     const AVFormatContext* format = input->format();
     const AVStream* stream = chosen_stream(format);
     info.duration = duration_of(stream);
     // The metadata ahead of the container (ID3v2, which FFmpeg lays over the container's own)
     // and then the chosen stream's.
-    collect_tags(tags_of(format->metadata), info);
-    if (stream) collect_tags(tags_of(stream->metadata), info);
+    collect_tags(tags_of(input->api(), format->metadata), info);
+    if (stream) collect_tags(tags_of(input->api(), stream->metadata), info);
     return info;
 }
 
-std::vector<Track> scan_tracks(const fsys::path& dir) {
+std::vector<Track> scan_tracks(FfmpegLibrary& ffmpeg, const fsys::path& dir) {
     std::vector<Track> tracks;
     std::error_code ec;
     fsys::directory_iterator it(dir, ec), end;
@@ -98,7 +94,7 @@ std::vector<Track> scan_tracks(const fsys::path& dir) {
         auto parts = split_file_name(name);
         if (!parts.extension || !is_audio_extension(*parts.extension)) continue;
 
-        auto info = probe_file(path);
+        auto info = probe_file(ffmpeg, path);
         Track track;
         track.file_name = name;
         track.title = info.title.value_or(domain::media::default_title(name));
@@ -137,7 +133,7 @@ std::vector<Track> apply_track_overrides(std::vector<Track> tracks, const storag
 }
 
 std::vector<Track> OverridingCatalog::scan(const fsys::path& media_dir) {
-    auto tracks = scan_tracks(media_dir);
+    auto tracks = scan_tracks(*ffmpeg_, media_dir);
     if (!storage_) return tracks;
     return apply_track_overrides(std::move(tracks), storage_->load_track_overrides());
 }

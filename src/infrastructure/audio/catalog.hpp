@@ -16,6 +16,8 @@ namespace orvane::infra::audio {
 
 using domain::media::Track;
 
+class FfmpegLibrary;
+
 // What probing one file yields.
 struct ProbeInfo {
     std::optional<std::string> title;
@@ -34,13 +36,13 @@ struct Tag {
 void collect_tags(const std::vector<Tag>& tags, ProbeInfo& info);
 
 // Reads the container's header and metadata; an unreadable or unknown file gives an empty
-// ProbeInfo.
-ProbeInfo probe_file(const std::filesystem::path& path);
+// ProbeInfo, and so does every file while FFmpeg cannot be loaded.
+ProbeInfo probe_file(FfmpegLibrary& ffmpeg, const std::filesystem::path& path);
 
 // One level of the folder: every regular file (links followed) with a UTF-8 name and an audio
 // extension becomes a track, in listing order with ids made unique by "_" suffixes, then
 // sorted stably by the Unicode lower case of the name. Never fails.
-std::vector<Track> scan_tracks(const std::filesystem::path& dir);
+std::vector<Track> scan_tracks(FfmpegLibrary& ffmpeg, const std::filesystem::path& dir);
 
 // The stored edits laid over the scanned tracks, keyed by file name; same order.
 std::vector<Track> apply_track_overrides(std::vector<Track> tracks, const storage::TrackOverrides& overrides);
@@ -50,12 +52,14 @@ std::vector<Track> apply_track_overrides(std::vector<Track> tracks, const storag
 // each other's entry.
 class OverridingCatalog final : public app::media::TrackCatalog {
 public:
-    explicit OverridingCatalog(std::shared_ptr<storage::Storage> storage) : storage_(std::move(storage)) {}
+    OverridingCatalog(std::shared_ptr<storage::Storage> storage, std::shared_ptr<FfmpegLibrary> ffmpeg)
+        : storage_(std::move(storage)), ffmpeg_(std::move(ffmpeg)) {}
     std::vector<Track> scan(const std::filesystem::path& media_dir) override;
     void remember(const Track& track) override;
 
 private:
     std::shared_ptr<storage::Storage> storage_;
+    std::shared_ptr<FfmpegLibrary> ffmpeg_;
 };
 
 }  // namespace orvane::infra::audio

@@ -6,15 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
 
 #include "infrastructure/fs/unique_fd.hpp"
 
@@ -46,31 +37,26 @@ std::int64_t seek_packet(void* opaque, std::int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
-// FFmpeg writes its own complaints to stderr; the server keeps its log to itself.
-void quiet_ffmpeg() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 }  // namespace
 
-std::string ffmpeg_error_text(int code) {
+std::string ffmpeg_error_text(const FfmpegApi& api, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    api.av_strerror(code, text, sizeof text);
     return text;
 }
 
 struct AudioInput::Impl {
+    std::shared_ptr<const FfmpegApi> api;  // outlives `io` and `format`
     fs::UniqueFd file;
     int fd = -1;  // the descriptor the callbacks read; outlives `io`
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
 
     ~Impl() {
-        if (format) avformat_close_input(&format);
+        if (format) api->avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            api->av_freep(&io->buffer);
+            api->avio_context_free(&io);
         }
     }
 };
@@ -82,31 +68,36 @@ AudioInput::~AudioInput() = default;
 
 AVFormatContext* AudioInput::format() const { return impl_->format; }
 
-app::Expected<AudioInput, std::string> AudioInput::open(const std::filesystem::path& path) {
-    quiet_ffmpeg();
+const FfmpegApi& AudioInput::api() const { return *impl_->api; }
+
+app::Expected<AudioInput, std::string> AudioInput::open(FfmpegLibrary& ffmpeg, const std::filesystem::path& path) {
     auto impl = std::make_unique<Impl>();
     impl->file = fs::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!impl->file) return app::fail(std::string(std::strerror(errno)));
     impl->fd = impl->file.get();
+    auto loaded = ffmpeg.api();
+    if (!loaded) return app::fail(loaded.error());
+    impl->api = std::move(*loaded);
+    const FfmpegApi& api = *impl->api;
 
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBuffer));
-    if (!buffer) return app::fail(ffmpeg_error_text(AVERROR(ENOMEM)));
-    impl->io = avio_alloc_context(buffer, kReadBuffer, 0, &impl->fd, read_packet, nullptr, seek_packet);
+    auto* buffer = static_cast<unsigned char*>(api.av_malloc(kReadBuffer));
+    if (!buffer) return app::fail(ffmpeg_error_text(api, AVERROR(ENOMEM)));
+    impl->io = api.avio_alloc_context(buffer, kReadBuffer, 0, &impl->fd, read_packet, nullptr, seek_packet);
     if (!impl->io) {
-        av_free(buffer);
-        return app::fail(ffmpeg_error_text(AVERROR(ENOMEM)));
+        api.av_free(buffer);
+        return app::fail(ffmpeg_error_text(api, AVERROR(ENOMEM)));
     }
-    impl->format = avformat_alloc_context();
-    if (!impl->format) return app::fail(ffmpeg_error_text(AVERROR(ENOMEM)));
+    impl->format = api.avformat_alloc_context();
+    if (!impl->format) return app::fail(ffmpeg_error_text(api, AVERROR(ENOMEM)));
     impl->format->pb = impl->io;
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    api.av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+    api.av_dict_set(&options, "protocol_whitelist", "file", 0);
     // The path names the input only as a hint for probing: the bytes come through `io`.
-    int rc = avformat_open_input(&impl->format, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) return app::fail(ffmpeg_error_text(rc));  // FFmpeg has freed the context
+    int rc = api.avformat_open_input(&impl->format, path.c_str(), nullptr, &options);
+    api.av_dict_free(&options);
+    if (rc < 0) return app::fail(ffmpeg_error_text(api, rc));  // FFmpeg has freed the context
     return AudioInput(std::move(impl));
 }
 

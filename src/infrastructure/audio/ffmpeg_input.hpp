@@ -10,8 +10,7 @@
 #include <string>
 
 #include "application/shared/expected.hpp"
-
-struct AVFormatContext;
+#include "infrastructure/audio/ffmpeg_library.hpp"
 
 namespace orvane::infra::audio {
 
@@ -21,14 +20,16 @@ inline constexpr const char* kAudioDemuxers = "wav,mp3,flac,aac,mov";
 class AudioInput {
 public:
     // Opens and probes the file; the container's header and metadata are read, no audio is
-    // decoded. The failure is the system's or FFmpeg's text.
-    static app::Expected<AudioInput, std::string> open(const std::filesystem::path& path);
+    // decoded. The failure is the system's, FFmpeg's or the loader's text.
+    static app::Expected<AudioInput, std::string> open(FfmpegLibrary& ffmpeg, const std::filesystem::path& path);
 
     AudioInput(AudioInput&&) noexcept;
     AudioInput& operator=(AudioInput&&) noexcept;
     ~AudioInput();
 
     AVFormatContext* format() const;
+    // The functions this input was opened with; valid as long as the input.
+    const FfmpegApi& api() const;
 
 private:
     struct Impl;
@@ -37,6 +38,6 @@ private:
 };
 
 // FFmpeg's error code as text.
-std::string ffmpeg_error_text(int code);
+std::string ffmpeg_error_text(const FfmpegApi& api, int code);
 
 }  // namespace orvane::infra::audio

@@ -1,6 +1,7 @@
 #include "infrastructure/audio/library.hpp"
 
 #include "infrastructure/audio/catalog.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/audio/player/engine.hpp"
 #include "infrastructure/audio/player/render/pv_pitch_renderer.hpp"
 #include "infrastructure/audio/track_files.hpp"
@@ -13,7 +14,10 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
                                                       std::shared_ptr<storage::Storage> storage,
                                                       std::shared_ptr<app::EventPublisher> events,
                                                       const std::optional<std::string>& audio_directory) {
-    auto catalog = std::make_shared<OverridingCatalog>(std::move(storage));
+    // One loader for the library, the player and the renderer: FFmpeg is mapped at the first
+    // audio file any of them opens, not at start.
+    auto ffmpeg = std::make_shared<FfmpegLibrary>();
+    auto catalog = std::make_shared<OverridingCatalog>(std::move(storage), ffmpeg);
     std::vector<domain::media::Track> tracks;
     if (audio_directory) {
         auto dir = storage::resolve_media_dir(data_dir, *audio_directory, "audio");
@@ -22,8 +26,9 @@ std::shared_ptr<app::media::MediaService> build_media(const std::filesystem::pat
         tracks = catalog->scan(dir);
     }
     // The sound engine; without a usable device it plays on the virtual clock.
-    auto output = std::make_shared<player::AudioPlayerEngine>(std::make_shared<player::AlsaOutputLayer>());
-    auto renderer = std::make_shared<player::render::PvPitchRenderer>(std::make_shared<player::pv::FftPlanner>());
+    auto output = std::make_shared<player::AudioPlayerEngine>(std::make_shared<player::AlsaOutputLayer>(), ffmpeg);
+    auto renderer =
+        std::make_shared<player::render::PvPitchRenderer>(std::make_shared<player::pv::FftPlanner>(), ffmpeg);
     return std::make_shared<app::media::MediaService>(output, catalog, std::make_shared<HostTrackFiles>(data_dir),
                                                       std::move(events), std::move(renderer), std::move(tracks));
 }

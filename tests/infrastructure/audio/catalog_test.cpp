@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/audio_fixtures.hpp"
 
@@ -36,7 +37,8 @@ TEST(ScanTracks, ListsAudioFilesWithTheirTagsAndDurationsSortedByLowerCaseName) 
     write_file(media / "evil.mp3", "ffconcat version 1.0\nfile 'A.wav'\n");
     write_file(media / "list.wav", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nA.wav\n#EXT-X-ENDLIST\n");
 
-    auto tracks = scan_tracks(media.path());
+    FfmpegLibrary ffmpeg;
+    auto tracks = scan_tracks(ffmpeg, media.path());
     struct Want {
         const char* file;
         const char* title;
@@ -74,8 +76,9 @@ TEST(ScanTracks, ListsAudioFilesWithTheirTagsAndDurationsSortedByLowerCaseName) 
 
 TEST(ScanTracks, AMissingOrEmptyFolderHasNoTracks) {
     TempDir media;
-    EXPECT_TRUE(scan_tracks(media.path()).empty());
-    EXPECT_TRUE(scan_tracks(media / "absent").empty());
+    FfmpegLibrary ffmpeg;
+    EXPECT_TRUE(scan_tracks(ffmpeg, media.path()).empty());
+    EXPECT_TRUE(scan_tracks(ffmpeg, media / "absent").empty());
 }
 
 TEST(CollectTags, TheFirstNonBlankArtistAndTitleWin) {
@@ -120,7 +123,8 @@ TEST(ApplyTrackOverrides, OnlyUsableValuesReplaceScannedOnes) {
 TEST(OverridingCatalog, RememberedDetailsComeBackOnEveryScanAndConcurrentWritesKeepEachOther) {
     TempDir data;
     auto storage = storage::Storage::open(data.path()).value();
-    OverridingCatalog catalog(storage);
+    auto ffmpeg = std::make_shared<FfmpegLibrary>();
+    OverridingCatalog catalog(storage, ffmpeg);
     write_file(data / "unmeasured.mp3", "x");
 
     std::vector<std::thread> writers;
@@ -142,7 +146,7 @@ TEST(OverridingCatalog, RememberedDetailsComeBackOnEveryScanAndConcurrentWritesK
     EXPECT_EQ(tracks[0].artist, "Me");
     EXPECT_EQ(tracks[0].duration, 215.5);
 
-    OverridingCatalog plain(nullptr);
+    OverridingCatalog plain(nullptr, ffmpeg);
     plain.remember(tracks[0]);
     EXPECT_EQ(plain.scan(data.path())[0].title, "unmeasured");
 }

@@ -155,8 +155,9 @@ void run_output_thread(std::shared_ptr<OutputLayer> layer, std::optional<std::st
 
 }  // namespace
 
-AudioPlayerEngine::AudioPlayerEngine(std::shared_ptr<OutputLayer> layer, EngineOptions options)
-    : layer_(std::move(layer)), options_(std::move(options)) {}
+AudioPlayerEngine::AudioPlayerEngine(std::shared_ptr<OutputLayer> layer, std::shared_ptr<FfmpegLibrary> ffmpeg,
+                                     EngineOptions options)
+    : layer_(std::move(layer)), ffmpeg_(std::move(ffmpeg)), options_(std::move(options)) {}
 
 AudioPlayerEngine::~AudioPlayerEngine() {
     stop();
@@ -210,7 +211,7 @@ app::media::FailureText AudioPlayerEngine::play(const std::filesystem::path& fil
         fall_back(file, start_seconds, "File does not exist: " + debug_quoted(file));
         return std::nullopt;
     }
-    auto source = ResilientAudioSource::open(file);
+    auto source = ResilientAudioSource::open(*ffmpeg_, file);
     if (!source) {
         fall_back(file, start_seconds, source.error());
         return std::nullopt;

@@ -21,6 +21,10 @@
 #include "infrastructure/audio/player/output.hpp"
 #include "infrastructure/audio/player/virtual_output.hpp"
 
+namespace orvane::infra::audio {
+class FfmpegLibrary;
+}
+
 namespace orvane::infra::audio::player {
 
 struct EngineOptions {
@@ -31,7 +35,8 @@ struct EngineOptions {
 
 class AudioPlayerEngine final : public app::media::AudioOutput {
 public:
-    explicit AudioPlayerEngine(std::shared_ptr<OutputLayer> layer, EngineOptions options = {});
+    AudioPlayerEngine(std::shared_ptr<OutputLayer> layer, std::shared_ptr<FfmpegLibrary> ffmpeg,
+                      EngineOptions options = {});
     ~AudioPlayerEngine() override;  // stops playback and waits briefly for its stream to close
     AudioPlayerEngine(const AudioPlayerEngine&) = delete;
     AudioPlayerEngine& operator=(const AudioPlayerEngine&) = delete;
@@ -68,6 +73,7 @@ private:
     Mode take_mode();
 
     std::shared_ptr<OutputLayer> layer_;
+    std::shared_ptr<FfmpegLibrary> ffmpeg_;
     EngineOptions options_;
     std::mutex command_mu_;  // serialises the changing calls; held across opens and seeks
     std::mutex state_mu_;    // the mode and the device choice; held briefly

@@ -8,16 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
-
 #include "infrastructure/audio/ffmpeg_input.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 
 namespace orvane::infra::audio::player {
 
@@ -53,17 +45,22 @@ FrameResult decode_next_frame(PacketDecoder& decoder, std::vector<std::int16_t>&
 
 namespace {
 
+// Each frees through the table its object was made with.
 struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    const FfmpegApi* api = nullptr;
+    void operator()(AVCodecContext* c) const { api->avcodec_free_context(&c); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    const FfmpegApi* api = nullptr;
+    void operator()(AVFrame* f) const { api->av_frame_free(&f); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    const FfmpegApi* api = nullptr;
+    void operator()(AVPacket* p) const { api->av_packet_free(&p); }
 };
 struct SwrDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
+    const FfmpegApi* api = nullptr;
+    void operator()(SwrContext* s) const { api->swr_free(&s); }
 };
 
 bool is_io_error(int rc) {
@@ -76,39 +73,40 @@ bool is_io_error(int rc) {
 class FfmpegDecoder final : public PacketDecoder {
 public:
     FfmpegDecoder(AudioInput input, int stream, std::unique_ptr<AVCodecContext, CodecDeleter> codec)
-        : input_(std::move(input)), stream_(stream), codec_(std::move(codec)), frame_(av_frame_alloc()),
-          packet_(av_packet_alloc()) {}
+        : input_(std::move(input)), stream_(stream), codec_(std::move(codec)),
+          frame_(api().av_frame_alloc(), FrameDeleter{&api()}), packet_(api().av_packet_alloc(), PacketDeleter{&api()}),
+          swr_(nullptr, SwrDeleter{&api()}) {}
 
     bool usable() const { return frame_ && packet_; }
 
     DecodeStep step(std::vector<std::int16_t>& samples, SignalSpec& spec) override {
         if (!draining_) {
-            int rc = avcodec_receive_frame(codec_.get(), frame_.get());
+            int rc = api().avcodec_receive_frame(codec_.get(), frame_.get());
             if (rc == 0) return convert(samples, spec);
             if (rc != AVERROR(EAGAIN)) return classify_decode(rc);
-            rc = av_read_frame(input_.format(), packet_.get());
+            rc = api().av_read_frame(input_.format(), packet_.get());
             if (rc < 0) {
-                if (!is_io_error(rc)) return {DecodeStep::Kind::Failure, ffmpeg_error_text(rc)};
+                if (!is_io_error(rc)) return {DecodeStep::Kind::Failure, ffmpeg_error_text(api(), rc)};
                 // The file ended: what the decoder still holds comes out before the end.
                 draining_ = true;
-                avcodec_send_packet(codec_.get(), nullptr);
+                api().avcodec_send_packet(codec_.get(), nullptr);
                 return {DecodeStep::Kind::Skip, {}};
             }
             if (packet_->stream_index != stream_) {
-                av_packet_unref(packet_.get());
+                api().av_packet_unref(packet_.get());
                 return {DecodeStep::Kind::Skip, {}};
             }
-            rc = avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
+            rc = api().avcodec_send_packet(codec_.get(), packet_.get());
+            api().av_packet_unref(packet_.get());
             if (rc < 0 && rc != AVERROR(EAGAIN)) return classify_decode(rc);
             return {DecodeStep::Kind::Skip, {}};
         }
-        int rc = avcodec_receive_frame(codec_.get(), frame_.get());
+        int rc = api().avcodec_receive_frame(codec_.get(), frame_.get());
         if (rc == 0) return convert(samples, spec);
         return {DecodeStep::Kind::End, {}};
     }
 
-    void reset() override { avcodec_flush_buffers(codec_.get()); }
+    void reset() override { api().avcodec_flush_buffers(codec_.get()); }
 
     bool seek(double seconds) override {
         AVStream* st = input_.format()->streams[stream_];
@@ -116,50 +114,52 @@ public:
         if (!(tb > 0)) return false;
         auto ts = static_cast<std::int64_t>(bounded_position(seconds) / tb);
         if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
-        if (av_seek_frame(input_.format(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(codec_.get());
+        if (api().av_seek_frame(input_.format(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        api().avcodec_flush_buffers(codec_.get());
         draining_ = false;
         return true;
     }
 
 private:
-    static DecodeStep classify_decode(int rc) {
+    const FfmpegApi& api() const { return input_.api(); }
+
+    DecodeStep classify_decode(int rc) const {
         if (rc == AVERROR_INVALIDDATA || rc == AVERROR_BUG2 || rc == AVERROR_PATCHWELCOME)
             return {DecodeStep::Kind::DecodeError, {}};
         if (rc == AVERROR_EOF) return {DecodeStep::Kind::ResetRequired, {}};
-        return {DecodeStep::Kind::Failure, ffmpeg_error_text(rc)};
+        return {DecodeStep::Kind::Failure, ffmpeg_error_text(api(), rc)};
     }
 
     DecodeStep convert(std::vector<std::int16_t>& samples, SignalSpec& spec) {
         AVFrame* f = frame_.get();
         const int channels = f->ch_layout.nb_channels;
         if (channels <= 0 || f->sample_rate <= 0 || f->nb_samples <= 0) {
-            av_frame_unref(f);
+            api().av_frame_unref(f);
             samples.clear();
             return {DecodeStep::Kind::Samples, {}};
         }
         if (!swr_ || f->format != swr_format_ || f->sample_rate != swr_rate_ ||
-            av_channel_layout_compare(&f->ch_layout, &swr_layout_) != 0) {
+            api().av_channel_layout_compare(&f->ch_layout, &swr_layout_) != 0) {
             SwrContext* s = nullptr;
-            if (swr_alloc_set_opts2(&s, &f->ch_layout, AV_SAMPLE_FMT_S16, f->sample_rate, &f->ch_layout,
+            if (api().swr_alloc_set_opts2(&s, &f->ch_layout, AV_SAMPLE_FMT_S16, f->sample_rate, &f->ch_layout,
                                     static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-                swr_init(s) < 0) {
-                swr_free(&s);
-                av_frame_unref(f);
+                api().swr_init(s) < 0) {
+                api().swr_free(&s);
+                api().av_frame_unref(f);
                 return {DecodeStep::Kind::DecodeError, {}};
             }
             swr_.reset(s);
             swr_format_ = f->format;
             swr_rate_ = f->sample_rate;
-            av_channel_layout_uninit(&swr_layout_);
-            av_channel_layout_copy(&swr_layout_, &f->ch_layout);
+            api().av_channel_layout_uninit(&swr_layout_);
+            api().av_channel_layout_copy(&swr_layout_, &f->ch_layout);
         }
         samples.resize(static_cast<std::size_t>(f->nb_samples) * static_cast<std::size_t>(channels));
         auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
-        int got = swr_convert(swr_.get(), &out, f->nb_samples, const_cast<const std::uint8_t**>(f->extended_data),
+        int got = api().swr_convert(swr_.get(), &out, f->nb_samples, const_cast<const std::uint8_t**>(f->extended_data),
                               f->nb_samples);
         spec = {static_cast<std::uint32_t>(f->sample_rate), static_cast<unsigned>(channels)};
-        av_frame_unref(f);
+        api().av_frame_unref(f);
         if (got < 0) {
             samples.clear();
             return {DecodeStep::Kind::DecodeError, {}};
@@ -169,7 +169,7 @@ private:
     }
 
 public:
-    ~FfmpegDecoder() override { av_channel_layout_uninit(&swr_layout_); }
+    ~FfmpegDecoder() override { api().av_channel_layout_uninit(&swr_layout_); }
 
 private:
     AudioInput input_;
@@ -189,19 +189,21 @@ private:
 ResilientAudioSource::ResilientAudioSource(std::unique_ptr<PacketDecoder> decoder, std::optional<double> total_duration)
     : decoder_(std::move(decoder)), total_duration_(total_duration) {}
 
-app::Expected<ResilientAudioSource, std::string> ResilientAudioSource::open(const std::filesystem::path& path) {
+app::Expected<ResilientAudioSource, std::string> ResilientAudioSource::open(FfmpegLibrary& ffmpeg,
+                                                                            const std::filesystem::path& path) {
     {
         // The system's own words for a file that cannot be read, before FFmpeg sees it.
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return app::fail(std::string(std::strerror(errno)));
         ::close(fd);
     }
-    auto input = AudioInput::open(path);
+    auto input = AudioInput::open(ffmpeg, path);
     if (!input) return app::fail("Failed to probe audio format: " + input.error());
+    const FfmpegApi& api = input->api();  // stays with the input, also once the decoder holds it
     AVFormatContext* fmt = input->format();
     // Fills in codec details the headers leave open (ADTS channel layouts); the headers alone
     // may do when it fails.
-    (void)avformat_find_stream_info(fmt, nullptr);
+    (void)api.avformat_find_stream_info(fmt, nullptr);
 
     int chosen = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -218,16 +220,17 @@ app::Expected<ResilientAudioSource, std::string> ResilientAudioSource::open(cons
     if (st->duration != AV_NOPTS_VALUE && st->duration >= 0 && st->time_base.num > 0 && st->time_base.den > 0)
         duration = static_cast<double>(st->duration) * av_q2d(st->time_base);
 
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(AVERROR_DECODER_NOT_FOUND));
-    std::unique_ptr<AVCodecContext, CodecDeleter> ctx(avcodec_alloc_context3(codec));
-    if (!ctx) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(AVERROR(ENOMEM)));
-    int rc = avcodec_parameters_to_context(ctx.get(), st->codecpar);
-    if (rc >= 0) rc = avcodec_open2(ctx.get(), codec, nullptr);
-    if (rc < 0) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(rc));
+    const AVCodec* codec = api.avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(api, AVERROR_DECODER_NOT_FOUND));
+    std::unique_ptr<AVCodecContext, CodecDeleter> ctx(api.avcodec_alloc_context3(codec), CodecDeleter{&api});
+    if (!ctx) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(api, AVERROR(ENOMEM)));
+    int rc = api.avcodec_parameters_to_context(ctx.get(), st->codecpar);
+    if (rc >= 0) rc = api.avcodec_open2(ctx.get(), codec, nullptr);
+    if (rc < 0) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(api, rc));
 
     auto decoder = std::make_unique<FfmpegDecoder>(std::move(*input), chosen, std::move(ctx));
-    if (!decoder->usable()) return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(AVERROR(ENOMEM)));
+    if (!decoder->usable())
+        return app::fail("Failed to create audio decoder: " + ffmpeg_error_text(api, AVERROR(ENOMEM)));
     return open(std::move(decoder), duration);
 }
 

@@ -13,6 +13,10 @@
 
 #include "application/shared/expected.hpp"
 
+namespace orvane::infra::audio {
+class FfmpegLibrary;
+}
+
 namespace orvane::infra::audio::player {
 
 // The signal of one decoded frame.
@@ -71,8 +75,10 @@ public:
     // MP4/M4A with AAC, and decodes its first frame. Failure texts: the system's error for the
     // file, "Failed to probe audio format: …", "No supported audio tracks found", "Failed to
     // create audio decoder: …", "Too many consecutive decode errors", a decoder error, or
-    // "Audio stream contains no decodable frames".
-    static app::Expected<ResilientAudioSource, std::string> open(const std::filesystem::path& path);
+    // "Audio stream contains no decodable frames". While FFmpeg cannot be loaded every file fails
+    // to probe.
+    static app::Expected<ResilientAudioSource, std::string> open(FfmpegLibrary& ffmpeg,
+                                                                 const std::filesystem::path& path);
     // Over any packet decoder (tests script one).
     static app::Expected<ResilientAudioSource, std::string> open(std::unique_ptr<PacketDecoder> decoder,
                                                                  std::optional<double> total_duration);

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/audio_fixtures.hpp"
 
@@ -95,10 +96,11 @@ protected:
         orvane::testing::write_wav_samples(dir / "short.wav", std::vector<std::int16_t>(800, 100), 8000, 1);
     }
     AudioPlayerEngine make(std::chrono::milliseconds timeout = 5s) {
-        return AudioPlayerEngine(layer, EngineOptions{timeout, dir.path()});
+        return AudioPlayerEngine(layer, ffmpeg, EngineOptions{timeout, dir.path()});
     }
     test::TempDir dir;
     std::shared_ptr<FakeLayer> layer = std::make_shared<FakeLayer>();
+    std::shared_ptr<FfmpegLibrary> ffmpeg = std::make_shared<FfmpegLibrary>();
 };
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/audio/player/sample_signals.hpp"
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/audio_fixtures.hpp"
 
@@ -22,8 +23,9 @@ TEST(PitchShiftSource, PassesTheDecodedSamplesThroughUntouchedAtZero) {
     test::TempDir dir;
     ASSERT_TRUE(orvane::testing::run_ffmpeg(
         "-f lavfi -i anoisesrc=duration=0.7:sample_rate=44100:amplitude=0.8 -ac 2 -c:a pcm_s16le", dir / "noise.wav"));
-    auto direct = ResilientAudioSource::open(dir / "noise.wav");
-    auto wrapped = ResilientAudioSource::open(dir / "noise.wav");
+    FfmpegLibrary ffmpeg;
+    auto direct = ResilientAudioSource::open(ffmpeg, dir / "noise.wav");
+    auto wrapped = ResilientAudioSource::open(ffmpeg, dir / "noise.wav");
     ASSERT_TRUE(direct && wrapped);
     std::vector<std::int16_t> expected;
     while (auto s = direct->next()) expected.push_back(*s);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/audio/player/render/spill_samples.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/render_audio.hpp"
@@ -43,10 +44,11 @@ class PvPitchRendererTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::shared_ptr<pv::FftPlanner> planner = std::make_shared<pv::FftPlanner>();
+    std::shared_ptr<FfmpegLibrary> ffmpeg = std::make_shared<FfmpegLibrary>();
 
     Rendered render(const std::string& source, double semitones, std::function<bool(double)> cancel_at = {},
                     std::size_t budget = kRenderMemoryBudget) {
-        PvPitchRenderer renderer(planner, budget);
+        PvPitchRenderer renderer(planner, ffmpeg, budget);
         Rendered out;
         double last = 0;
         out.outcome = renderer.render(dir / source, dir / "out.mp3", semitones,

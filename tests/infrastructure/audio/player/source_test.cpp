@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 
+#include "infrastructure/audio/ffmpeg_library.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/audio_fixtures.hpp"
 
@@ -26,6 +27,7 @@ std::size_t drain(ResilientAudioSource& s) {
 
 TEST(ResilientAudioSource, OpensEachPlayableFormatWithItsSignalAndLength) {
     test::TempDir dir;
+    FfmpegLibrary ffmpeg;
     const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2";
     struct Case {
         const char* file;
@@ -38,7 +40,7 @@ TEST(ResilientAudioSource, OpensEachPlayableFormatWithItsSignalAndLength) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(run_ffmpeg(sine + " -c:a " + c.codec, dir / c.file));
-        auto s = ResilientAudioSource::open(dir / c.file);
+        auto s = ResilientAudioSource::open(ffmpeg, dir / c.file);
         ASSERT_TRUE(s) << s.error();
         EXPECT_EQ(s->channels(), 2u);
         EXPECT_EQ(s->sample_rate(), 44100u);
@@ -52,6 +54,7 @@ TEST(ResilientAudioSource, OpensEachPlayableFormatWithItsSignalAndLength) {
 
 TEST(ResilientAudioSource, FailsWithTheTextOfTheStepThatFailed) {
     test::TempDir dir;
+    FfmpegLibrary ffmpeg;
     ASSERT_TRUE(run_ffmpeg("-f lavfi -i sine=duration=0.5 -c:a libvorbis", dir / "hymn.ogg"));
     ASSERT_TRUE(run_ffmpeg("-f lavfi -i sine=duration=0.5 -c:a libopus", dir / "hymn.opus"));
     ASSERT_TRUE(run_ffmpeg("-f lavfi -i sine=duration=0.5 -c:a wmav2", dir / "hymn.wma"));
@@ -77,7 +80,7 @@ TEST(ResilientAudioSource, FailsWithTheTextOfTheStepThatFailed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto s = ResilientAudioSource::open(dir / c.file);
+        auto s = ResilientAudioSource::open(ffmpeg, dir / c.file);
         ASSERT_FALSE(s);
         if (c.prefix_only)
             EXPECT_EQ(s.error().rfind(c.text, 0), 0u) << s.error();
@@ -88,9 +91,10 @@ TEST(ResilientAudioSource, FailsWithTheTextOfTheStepThatFailed) {
 
 TEST(ResilientAudioSource, ACutOffWavPlaysUpToTheCutAndEndsQuietly) {
     test::TempDir dir;
+    FfmpegLibrary ffmpeg;
     std::vector<std::int16_t> samples(3000, 1234);
     write_wav_samples(dir / "cut.wav", samples, 8000, 1, 8000);
-    auto s = ResilientAudioSource::open(dir / "cut.wav");
+    auto s = ResilientAudioSource::open(ffmpeg, dir / "cut.wav");
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(drain(*s), 3000u);
     EXPECT_FALSE(s->next());
@@ -164,11 +168,12 @@ TEST(ResilientAudioSource, CountsDamagedPacketsInARowWithinEachCall) {
 
 TEST(ResilientAudioSource, SeeksToTheTimeAndBoundsPositionsItCannotHold) {
     test::TempDir dir;
+    FfmpegLibrary ffmpeg;
     // 3 s of mono 8 kHz whose value counts the hundredths of a second.
     std::vector<std::int16_t> ramp(24000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(i / 80);
     write_wav_samples(dir / "ramp.wav", ramp, 8000, 1);
-    auto s = ResilientAudioSource::open(dir / "ramp.wav");
+    auto s = ResilientAudioSource::open(ffmpeg, dir / "ramp.wav");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->next(), 0);
     ASSERT_TRUE(s->try_seek(2.0));

@@ -101,7 +101,7 @@ RenderOutcome PvPitchRenderer::render(const fsys::path& source, const fsys::path
                                       const std::function<void(double)>& progress,
                                       const std::function<bool()>& cancelled) {
     if (cancelled()) return RenderOutcome::cancelled();
-    auto opened = ResilientAudioSource::open(source);
+    auto opened = ResilientAudioSource::open(*ffmpeg_, source);
     if (!opened) return RenderOutcome::failed(opened.error());
     auto& decoder = *opened;
     const unsigned channels = decoder.channels();

@@ -11,6 +11,10 @@
 #include "application/media/ports.hpp"
 #include "infrastructure/audio/player/pv/fft.hpp"
 
+namespace orvane::infra::audio {
+class FfmpegLibrary;
+}
+
 namespace orvane::infra::audio::player::render {
 
 // What one render may hold in memory for the decoded and the shifted signal; past it both go
@@ -31,8 +35,9 @@ std::filesystem::path staged_path(const std::filesystem::path& destination, cons
 
 class PvPitchRenderer final : public app::media::PitchRenderer {
 public:
-    explicit PvPitchRenderer(std::shared_ptr<pv::FftPlanner> planner, std::size_t memory_budget = kRenderMemoryBudget)
-        : planner_(std::move(planner)), memory_budget_(memory_budget) {}
+    PvPitchRenderer(std::shared_ptr<pv::FftPlanner> planner, std::shared_ptr<FfmpegLibrary> ffmpeg,
+                    std::size_t memory_budget = kRenderMemoryBudget)
+        : planner_(std::move(planner)), ffmpeg_(std::move(ffmpeg)), memory_budget_(memory_budget) {}
 
     // Failure texts: the source's (its opening), "unsupported channel count: n", "audio stream
     // is empty", "channels have different lengths", the encoder's, a temporary file's, and
@@ -43,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<pv::FftPlanner> planner_;
+    std::shared_ptr<FfmpegLibrary> ffmpeg_;
     std::size_t memory_budget_;
 };
 
