@@ -1,15 +1,16 @@
 #include "infrastructure/net/http_fetcher.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "infrastructure/net/curl_library.hpp"
 
 namespace orvane::infra::net {
 
@@ -186,26 +187,35 @@ struct HttpFetcher::Impl {
         Clock::time_point last_activity = Clock::now();
     };
 
-    CURLM* multi = nullptr;
+    // libcurl is loaded by the transfer thread when the first request arrives; until then the
+    // thread waits on `wake` and the server has not mapped it.
+    CurlLibrary curl;
+    std::shared_ptr<const CurlApi> api;  // set by the transfer thread before `multi`
+    CURLM* multi = nullptr;              // written under mu, then used by the transfer thread
     std::mutex mu;
+    std::condition_variable wake;
     std::deque<std::unique_ptr<Transfer>> queued;  // under mu
     bool stopping = false;                         // under mu
     std::list<std::unique_ptr<Transfer>> active;   // the transfer thread's own
     std::thread thread;
 
-    Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
+    explicit Impl(std::string curl_soname) : curl(std::move(curl_soname)) {}
+
+    ~Impl() {
+        if (multi) api->curl_multi_cleanup(multi);
     }
 
-    ~Impl() { curl_multi_cleanup(multi); }
+    // Under mu: the transfer thread looks again, whether it waits for its first request or in
+    // curl's poll.
+    void wake_locked() {
+        wake.notify_one();
+        if (multi) api->curl_multi_wakeup(multi);
+    }
 
     void stop() {
-        {
-            std::lock_guard lock(mu);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
+        std::lock_guard lock(mu);
+        stopping = true;
+        wake_locked();
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -267,35 +277,35 @@ struct HttpFetcher::Impl {
     void start(std::unique_ptr<Transfer> owned) {
         auto& t = *owned;
         const auto& r = t.request;
-        CURL* e = curl_easy_init();
+        CURL* e = api->curl_easy_init();
         t.easy = e;
-        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, r.max_redirects);
-        if (!r.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, r.user_agent.c_str());
+        api->curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        api->curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        api->curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
+        api->curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        api->curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api->curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        api->curl_easy_setopt(e, CURLOPT_MAXREDIRS, r.max_redirects);
+        if (!r.user_agent.empty()) api->curl_easy_setopt(e, CURLOPT_USERAGENT, r.user_agent.c_str());
         curl_blob roots{const_cast<char*>(r.ca_pem.data()), r.ca_pem.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots);
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        api->curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots);
+        api->curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         // An empty proxy turns off curl's own reading of the environment; the choice is ours.
         auto proxy = r.proxies.proxy_for(r.url);
-        curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(e, CURLOPT_NOPROXY, r.proxies.no_proxy.c_str());
-        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        api->curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+        api->curl_easy_setopt(e, CURLOPT_NOPROXY, r.proxies.no_proxy.c_str());
+        api->curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (r.connect_timeout.count() > 0)
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
+            api->curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
         if (r.total_timeout.count() > 0)
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.total_timeout.count()));
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::on_header);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+            api->curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.total_timeout.count()));
+        api->curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::on_header);
+        api->curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        api->curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body);
+        api->curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         t.last_activity = Clock::now();
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        if (api->curl_multi_add_handle(multi, e) != CURLM_OK) {
             finish(std::move(owned), CURLE_FAILED_INIT, false);
             return;
         }
@@ -308,7 +318,7 @@ struct HttpFetcher::Impl {
         auto& res = t.result;
         if (code == CURLE_OK && !silent) {
             long status = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            api->curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             res.status = status;
             res.outcome = FetchResult::Outcome::Body;
         } else if (t.aborted) {
@@ -320,17 +330,17 @@ struct HttpFetcher::Impl {
                 line = "no data received for " + std::to_string(t.request.silence_timeout.count()) + " ms";
                 code = CURLE_OPERATION_TIMEDOUT;
             } else {
-                line = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
+                line = t.errbuf[0] ? std::string(t.errbuf) : std::string(api->curl_easy_strerror(code));
             }
             res.error = scrub(line, t.request.url);
-            res.debug_error = scrub(std::string(curl_easy_strerror(code)) + " (curl code " +
+            res.debug_error = scrub(std::string(api->curl_easy_strerror(code)) + " (curl code " +
                                         std::to_string(static_cast<int>(code)) + "): " + line,
                                     t.request.url);
             // Over https only a connection that could not be made at all (unresolved, refused)
             // is no sign of someone on the path; anything after that (a handshake that fails or
             // stalls, a bad certificate) counts as a TLS failure, and so does a stalled connect.
             const char* effective = nullptr;
-            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+            api->curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
             const bool over_tls = starts_with_nocase(effective ? effective : t.request.url, "https://");
             const bool unreachable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
                                      code == CURLE_COULDNT_CONNECT;
@@ -338,7 +348,7 @@ struct HttpFetcher::Impl {
             res.outcome = t.head_done ? FetchResult::Outcome::BodyError : FetchResult::Outcome::HeadError;
             res.body.clear();
         }
-        if (t.easy) curl_easy_cleanup(t.easy);
+        if (t.easy) api->curl_easy_cleanup(t.easy);
         t.easy = nullptr;
         auto done = std::move(t.done);
         auto result = std::move(res);
@@ -357,11 +367,11 @@ struct HttpFetcher::Impl {
 
     void complete_finished() {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = api->curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
             CURLcode code = msg->data.result;
-            curl_multi_remove_handle(multi, e);
+            api->curl_multi_remove_handle(multi, e);
             auto it = std::find_if(active.begin(), active.end(), [e](const auto& t) { return t->easy == e; });
             if (it == active.end()) continue;
             auto owned = std::move(*it);
@@ -385,7 +395,7 @@ struct HttpFetcher::Impl {
             if (now >= deadline) {
                 auto owned = std::move(*it);
                 it = active.erase(it);
-                curl_multi_remove_handle(multi, owned->easy);
+                api->curl_multi_remove_handle(multi, owned->easy);
                 finish(std::move(owned), CURLE_OPERATION_TIMEDOUT, true);
                 continue;
             }
@@ -396,7 +406,48 @@ struct HttpFetcher::Impl {
         return wait;
     }
 
+    // Answers a request that never reached curl.
+    static void refuse(std::unique_ptr<Transfer> owned, const std::string& why) {
+        FetchResult failed;
+        failed.error = failed.debug_error = why;
+        auto done = std::move(owned->done);
+        owned.reset();
+        if (done) done(std::move(failed));
+    }
+
+    // Waits for the first request and loads libcurl for it; false when the fetcher stopped
+    // first or libcurl cannot be had, after every request has heard so.
+    bool load_curl() {
+        {
+            std::unique_lock lock(mu);
+            wake.wait(lock, [this] { return stopping || !queued.empty(); });
+            if (stopping && queued.empty()) return false;
+        }
+        auto loaded = curl.api();
+        if (loaded) {
+            api = std::move(*loaded);
+            auto* m = api->curl_multi_init();
+            std::lock_guard lock(mu);
+            multi = m;
+            if (multi) return true;
+        }
+        const std::string why = loaded ? std::string("curl_multi_init failed") : loaded.error();
+        for (;;) {
+            std::deque<std::unique_ptr<Transfer>> fresh;
+            bool last = false;
+            {
+                std::unique_lock lock(mu);
+                wake.wait(lock, [this] { return stopping || !queued.empty(); });
+                fresh.swap(queued);
+                last = stopping;
+            }
+            for (auto& t : fresh) refuse(std::move(t), last ? "the server is shutting down" : why);
+            if (last) return false;
+        }
+    }
+
     void loop() {
+        if (!load_curl()) return;
         for (;;) {
             {
                 std::lock_guard lock(mu);
@@ -404,27 +455,29 @@ struct HttpFetcher::Impl {
             }
             take_queued();
             int running = 0;
-            curl_multi_perform(multi, &running);
+            api->curl_multi_perform(multi, &running);
             complete_finished();
             auto wait = end_silent();
             long curl_wait = 0;
-            curl_multi_timeout(multi, &curl_wait);
+            api->curl_multi_timeout(multi, &curl_wait);
             if (curl_wait >= 0) wait = std::min(wait, std::chrono::milliseconds(curl_wait));
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long>(wait.count(), 1)), nullptr);
+            api->curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long>(wait.count(), 1)), nullptr);
         }
         // Whatever is left ends as a failure, so every caller hears once.
         take_queued();
         while (!active.empty()) {
             auto owned = std::move(active.front());
             active.pop_front();
-            curl_multi_remove_handle(multi, owned->easy);
+            api->curl_multi_remove_handle(multi, owned->easy);
             std::snprintf(owned->errbuf, sizeof owned->errbuf, "the server is shutting down");
             finish(std::move(owned), CURLE_ABORTED_BY_CALLBACK, false);
         }
     }
 };
 
-HttpFetcher::HttpFetcher() : impl_(std::make_shared<Impl>()) {
+HttpFetcher::HttpFetcher() : HttpFetcher(kCurlSoname) {}
+
+HttpFetcher::HttpFetcher(std::string curl_soname) : impl_(std::make_shared<Impl>(std::move(curl_soname))) {
     // The thread keeps the state alive, so a callback that drops the last fetcher is safe.
     impl_->thread = std::thread([impl = impl_] { impl->loop(); });
 }
@@ -443,16 +496,10 @@ void HttpFetcher::fetch(FetchRequest request, std::function<void(FetchResult)> d
         std::lock_guard lock(impl_->mu);
         if (!impl_->stopping) {
             impl_->queued.push_back(std::move(t));
+            impl_->wake_locked();
         }
     }
-    if (t) {  // stopped already
-        FetchResult failed;
-        failed.error = failed.debug_error = "the server is shutting down";
-        auto cb = std::move(t->done);
-        if (cb) cb(std::move(failed));
-        return;
-    }
-    curl_multi_wakeup(impl_->multi);
+    if (t) Impl::refuse(std::move(t), "the server is shutting down");  // stopped already
 }
 
 }  // namespace orvane::infra::net

@@ -1,6 +1,7 @@
 #pragma once
 // GET requests over libcurl's multi interface, all driven by one transfer thread of their own,
-// so a request waiting on the network holds no thread of the caller's. Each request says where
+// so a request waiting on the network holds no thread of the caller's. libcurl is loaded for the
+// first request; when it cannot be, every request ends as a `HeadError` saying so. Each request says where
 // its limits lie (body cap, connect and total time-outs, silence allowed), which schemes it may
 // use and through which proxy; the answer arrives once, on the transfer thread, as a value.
 #include <chrono>
@@ -60,6 +61,8 @@ struct FetchResult {
 class HttpFetcher {
 public:
     HttpFetcher();
+    // Over the libcurl of this soname (tests name one that is missing).
+    explicit HttpFetcher(std::string curl_soname);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
