@@ -28,7 +28,7 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 constexpr int kCommands = 2000;
-constexpr int kReaderThreads = 4;
+constexpr int kReaderThreads = 8;
 constexpr const char* kScreenTarget = "/ws?token=screens-pass-badge";
 
 // The command a STATE_UPDATE shows: slides are named "fan-<n>".

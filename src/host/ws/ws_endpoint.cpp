@@ -27,8 +27,6 @@ constexpr auto kWriteTimeout = std::chrono::seconds(10);
 constexpr auto kSilenceLimit = std::chrono::seconds(30);
 constexpr auto kRefusalFlush = std::chrono::milliseconds(500);
 
-using Stream = websocket::stream<beast::tcp_stream>;
-
 websocket::close_reason close_with(std::uint16_t code, std::string_view reason) {
     websocket::close_reason cr;
     cr.code = code;
@@ -39,10 +37,24 @@ websocket::close_reason close_with(std::uint16_t code, std::string_view reason) 
 // Each I/O thread runs one io_context of its own, so a connection's tasks, all on that context,
 // never run at once: no strand is needed to keep them apart.
 using Executor = asio::io_context::executor_type;
+// The socket is bound to that context's executor type rather than a type-erased one, and is used
+// bare: the WebSocket layer's own timeouts and the writer's watchdog are the only timers it needs.
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Stream = websocket::stream<Socket>;
+
+// Closes or cancels the socket; an error there leaves nothing more to do.
+void close_now(Stream& ws) {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).close(ignored);
+}
+void cancel_io(Stream& ws) {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).cancel(ignored);
+}
 
 // A one-shot wake-up for a coroutine on an I/O thread, safe to fire from any thread after the
-// waiting coroutine is gone. Fired on that thread itself (a relay or a producer waking the
-// writer), it wakes without a trip through another thread.
+// waiting coroutine is gone. Fired on that thread itself (a relay waking a forwarder), it wakes
+// without a trip through another thread.
 class Wakeup {
 public:
     explicit Wakeup(Executor ex) : ex_(ex), state_(std::make_shared<State>(ex)) {}
@@ -189,7 +201,7 @@ struct Session : std::enable_shared_from_this<Session> {
     bool stalled = false;
     std::chrono::steady_clock::time_point writing_since;
 
-    Session(Endpoint& e, Executor s, std::size_t index, tcp::socket socket)
+    Session(Endpoint& e, Executor s, std::size_t index, Socket socket)
         : endpoint(e), strand(s), thread_index(index), ws(std::move(socket)), watchdog(s) {}
 
     void start_writing() {
@@ -207,7 +219,7 @@ struct Session : std::enable_shared_from_this<Session> {
             if (std::chrono::steady_clock::now() < due) return self->watch(due);
             // Stalled: give up on this client; its read loop ends the connection.
             self->stalled = true;
-            beast::get_lowest_layer(self->ws).cancel();
+            cancel_io(self->ws);
         });
     }
 
@@ -219,7 +231,15 @@ struct Session : std::enable_shared_from_this<Session> {
 
     awaitable<void> run(beast::http::request<beast::http::string_body> request,
                         std::shared_ptr<realtime::WsAdmission> admission);
-    awaitable<void> writer();
+    // The writer. It runs on the connection's thread and is started again by the message that
+    // reaches its idle queue, so a message put there on this thread (a relay's delivery) is
+    // written at once, with no coroutine or timer between the push and the write.
+    bool writer_busy = false;  // a write or the close is in flight
+    bool writer_done = false;
+    void start_writer();
+    void write_next();
+    void write(OutMessage message);
+    void finish_writer();
     // Copies a channel's texts into the queue, waiting for room when it is full; after a lag,
     // once there is room, queues `fresh` (the whole state again) and goes on.
     awaitable<void> forwarder(std::unique_ptr<BroadcastChannel::Receiver> receiver, std::shared_ptr<Relay> relay,
@@ -259,7 +279,7 @@ struct Endpoint : net::UpgradeAcceptor, std::enable_shared_from_this<Endpoint> {
         // Re-bind the socket to the connection's I/O thread, where all of its tasks run.
         auto proto = socket.local_endpoint().protocol();
         auto fd = socket.release();
-        tcp::socket bound(strand, proto, fd);
+        Socket bound(strand, proto, fd);
         auto session = std::make_shared<Session>(*this, strand, index, std::move(bound));
         auto self = shared_from_this();
         asio::co_spawn(strand,
@@ -293,36 +313,58 @@ awaitable<std::string> Session::first_state(StateHook pooled, StateHook direct) 
     co_return ((*hooks).*direct)();
 }
 
-// Wakes once for every batch of queued messages and writes them one after another; each has
-// kWriteTimeout from the moment it is taken from the queue.
-awaitable<void> Session::writer() {
-    auto self = shared_from_this();
-    auto wake = make_waiter();
-    queue->set_message_waker(wake->trigger());
-    while (!ended) {
+// Writes the queued messages one after another; each has kWriteTimeout from the moment it is
+// taken from the queue.
+void Session::start_writer() {
+    std::weak_ptr<Session> weak = shared_from_this();
+    queue->set_message_waker([weak, ex = strand] {
+        asio::dispatch(ex, [weak] {
+            if (auto s = weak.lock()) s->write_next();
+        });
+    });
+    write_next();
+}
+
+void Session::write_next() {
+    if (writer_busy || writer_done) return;
+    for (;;) {
+        if (ended) return finish_writer();
         auto next = queue->try_take();
-        if (!next) {
-            if (queue->closed()) break;
-            if (queue->arm_message()) co_await wake->wait();
-            continue;
-        }
-        boost::system::error_code ec;
-        start_writing();
-        if (next->close_code != 0) {
-            auto reason = close_with(next->close_code, next->close_reason);
-            co_await ws.async_close(reason, asio::redirect_error(use_awaitable, ec));
-            writing = false;
-            break;  // the socket is closing: nothing more can be written
-        }
-        ws.text(true);
-        co_await ws.async_write(asio::buffer(*next->text), asio::redirect_error(use_awaitable, ec));
-        writing = false;
-        if (stalled || ec) {
-            // Failed: give up on this client; its read loop ends the connection.
-            beast::get_lowest_layer(ws).cancel();
-            break;
-        }
+        if (next) return write(std::move(*next));
+        if (queue->closed()) return finish_writer();
+        if (queue->arm_message()) return;  // the next message starts it again
     }
+}
+
+void Session::write(OutMessage message) {
+    writer_busy = true;
+    start_writing();
+    if (message.close_code != 0) {
+        auto reason = close_with(message.close_code, message.close_reason);
+        ws.async_close(reason, [self = shared_from_this()](const boost::system::error_code&) {
+            self->writing = false;
+            self->writer_busy = false;
+            self->finish_writer();  // the socket is closing: nothing more can be written
+        });
+        return;
+    }
+    ws.text(true);
+    const auto buffer = asio::buffer(*message.text);
+    ws.async_write(buffer, [self = shared_from_this(), text = std::move(message.text)](const boost::system::error_code& ec,
+                                                                                        std::size_t) {
+        self->writing = false;
+        self->writer_busy = false;
+        if (self->stalled || ec) {
+            // Failed: give up on this client; its read loop ends the connection.
+            cancel_io(self->ws);
+            return self->finish_writer();
+        }
+        self->write_next();
+    });
+}
+
+void Session::finish_writer() {
+    if (std::exchange(writer_done, true)) return;
     queue->close();
 }
 
@@ -423,7 +465,7 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
         auto closing = ws.async_close(reason, asio::redirect_error(use_awaitable, ec)) ||
                        t.async_wait(asio::redirect_error(use_awaitable, timer_ec));
         co_await std::move(closing);
-        beast::get_lowest_layer(ws).close();
+        close_now(ws);
         co_return;
     }
 
@@ -438,7 +480,7 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
         };
         connection = co_await blocking(work);
     } catch (const std::exception&) {
-        beast::get_lowest_layer(ws).close();
+        close_now(ws);
         co_return;
     }
     for (const auto& m : first) co_await write_direct(m);
@@ -454,7 +496,7 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
         co_await write_direct(board_greeting);
     }
 
-    asio::co_spawn(strand, writer(), asio::detached);
+    start_writer();
     asio::co_spawn(strand, forwarder(std::move(events), endpoint.event_relays[thread_index], &realtime::WsHooks::fresh_state),
                    asio::detached);
     if (board)
@@ -502,8 +544,8 @@ awaitable<void> Session::run(beast::http::request<beast::http::string_body> requ
     } catch (const std::exception&) {
     }
     beast::error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).close();
+    beast::get_lowest_layer(ws).shutdown(tcp::socket::shutdown_both, ignored);
+    close_now(ws);
 }
 
 }  // namespace
