@@ -53,15 +53,17 @@ std::size_t connection_cap() {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Each I/O context has exactly one thread, so a connection's tasks, and what is posted to its
+// context, never run at once: no strand is needed to keep them apart.
 struct Connection {
-    asio::strand<asio::io_context::executor_type> strand;
+    asio::io_context::executor_type executor;
     beast::tcp_stream* stream = nullptr;
     // Changed by the connection at every request and read by the rare shedding and shutdown
     // passes, so atomic rather than under the server's lock.
     std::atomic<bool> idle{true};                          // waiting for the complete headers of its next request
     std::atomic<SteadyTime::rep> waiting_since;            // since when it has been idle
-    explicit Connection(asio::strand<asio::io_context::executor_type> s)
-        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+    explicit Connection(asio::io_context::executor_type ex)
+        : executor(std::move(ex)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 };
 
 std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvane_server::net"); }
@@ -193,7 +195,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                           [](const auto& a, const auto& b) { return a->waiting_since.load() < b->waiting_since.load(); });
         auto self = shared_from_this();
         for (std::size_t i = 0; i < count; ++i) {
-            asio::post(waiting[i]->strand, [self, c = waiting[i]] {
+            asio::post(waiting[i]->executor, [self, c = waiting[i]] {
                 std::lock_guard lock(self->mu);
                 if (c->stream && c->idle) c->stream->socket().cancel();
             });
@@ -209,13 +211,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         for (;;) {
             // Why no connection can be taken now: empty while there are descriptors to spare.
             std::string starving;
-            auto strand = asio::make_strand(runtime.impl().next_io());
-            tcp::socket socket(strand);
+            auto executor = runtime.impl().next_io().get_executor();
+            tcp::socket socket(executor);
             if (auto open = open_connections(); open >= max_connections) {
                 starving = "открыто соединений: " + std::to_string(open);
             } else {
                 boost::system::error_code ec;
-                socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
+                socket = co_await acceptor->async_accept(executor, asio::redirect_error(use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
                 if (ec && !out_of_resources(ec)) continue;  // this one connection failed; the next may not
                 if (ec) starving = ec.message();
@@ -242,13 +244,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                                 ms.count(), shed_in_episode);
                 starved_since.reset();
             }
-            auto conn = std::make_shared<Connection>(strand);
+            auto conn = std::make_shared<Connection>(executor);
             {
                 std::lock_guard lock(mu);
                 if (stopping) continue;
                 connections.insert(conn);
             }
-            asio::co_spawn(strand, session(std::move(socket), conn), asio::detached);
+            asio::co_spawn(executor, session(std::move(socket), conn), asio::detached);
         }
     }
 
@@ -662,7 +664,7 @@ void HttpServer::shutdown(std::function<void()> drained) {
         impl->acceptor->close(ec);
     });
     for (const auto& c : idle) {
-        asio::post(c->strand, [impl, c] {
+        asio::post(c->executor, [impl, c] {
             std::lock_guard lock(impl->mu);
             if (c->stream && c->idle) c->stream->socket().cancel();
         });
