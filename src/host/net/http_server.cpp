@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "host/http/json_body.hpp"
 #include "host/net/blocking.hpp"
 #include "host/net/runtime_impl.hpp"
+#include "host/net/response_head.hpp"
 #include "host/net/upgrade.hpp"
 #include "infrastructure/logging/tracing.hpp"
 #include "infrastructure/platform/process_resources.hpp"
@@ -306,15 +308,25 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     // False when the answer could not be sent whole and the connection must close.
-    awaitable<bool> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
-                                   bool keep_alive, bool head) {
+    // `head_buffer` is the connection's own, kept for its next answer.
+    awaitable<bool> write_response(beast::tcp_stream& stream, std::string& head_buffer, const http::HttpResponse& res,
+                                   unsigned version, bool keep_alive, bool head) {
         bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
         if ((res.file_body || res.source_body) && !head && !bodiless) co_return co_await write_file_response(stream, res, version, keep_alive);
+        auto body = res.body_view();
+        // The head in one buffer and the body beside it: one gather write.
+        head_buffer.clear();
+        if (append_response_head(head_buffer, res, version, keep_alive, bodiless)) {
+            std::array<asio::const_buffer, 2> pieces{asio::buffer(head_buffer), asio::const_buffer{}};
+            if (!head && !bodiless) pieces[1] = asio::buffer(body.data(), body.size());
+            stream.expires_after(kProgressTimeout);
+            co_await asio::async_write(stream, pieces, use_awaitable);
+            co_return true;
+        }
         bhttp::response<bhttp::span_body<const char>> out;
         out.version(version);
         out.result(res.status);
         for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
-        auto body = res.body_view();
         if (!head && !bodiless) out.body() = boost::span<const char>(body.data(), body.size());
         if (!bodiless) out.content_length(res.body_size());
         out.keep_alive(keep_alive);
@@ -397,10 +409,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     // A chunked body whose framing does not parse (a chunk size that overflows, say).
-    awaitable<void> refuse_body(beast::tcp_stream& stream, unsigned version) {
+    awaitable<void> refuse_body(beast::tcp_stream& stream, std::string& head_buffer, unsigned version) {
         auto bad = http::HttpResponse::text(400, "Bad Request: malformed chunked body");
         try {
-            co_await write_response(stream, bad, version, false, false);
+            co_await write_response(stream, head_buffer, bad, version, false, false);
         } catch (const std::exception&) {
             // The peer is gone; the connection closes all the same.
         }
@@ -428,6 +440,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         beast::tcp_stream stream(std::move(socket));
         conn->stream = &stream;
         beast::flat_buffer buffer;
+        std::string head_buffer;
         bool handed_over = false;
         bool drain_unread_body = false;
         try {
@@ -455,7 +468,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     if (ec != bhttp::error::end_of_stream && ec != asio::error::operation_aborted &&
                         ec != beast::error::timeout && ec != asio::error::eof && ec != asio::error::connection_reset) {
                         auto bad = http::HttpResponse::text(400, "Bad Request");
-                        co_await write_response(stream, bad, 11, false, false);
+                        co_await write_response(stream, head_buffer, bad, 11, false, false);
                     }
                     break;
                 }
@@ -482,7 +495,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     auto refusal = framing == http::BodyFraming::Invalid
                                        ? http::HttpResponse::text(400, "Bad Request: unusable Transfer-Encoding")
                                        : http::HttpResponse::text(501, "Not Implemented: Transfer-Encoding");
-                    co_await write_response(stream, refusal, version, false, false);
+                    co_await write_response(stream, head_buffer, refusal, version, false, false);
                     drain_unread_body = true;
                     break;
                 }
@@ -525,7 +538,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                             req.body_error = http::BodyError::TooLarge;
                             keep_alive = false;
                         } else if (malformed_body(bec)) {
-                            co_await refuse_body(stream, version);
+                            co_await refuse_body(stream, head_buffer, version);
                             drain_unread_body = true;
                             break;
                         } else if (bec) {
@@ -541,7 +554,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                         req.body_error = http::BodyError::TooLarge;
                         keep_alive = false;
                     } else if (malformed_body(bec)) {
-                        co_await refuse_body(stream, version);
+                        co_await refuse_body(stream, head_buffer, version);
                         drain_unread_body = true;
                         break;
                     } else if (bec) {
@@ -578,7 +591,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     co_return;
                 }
                 if (is_stopping()) keep_alive = false;
-                bool whole = co_await write_response(stream, res, version, keep_alive, head);
+                bool whole = co_await write_response(stream, head_buffer, res, version, keep_alive, head);
                 if (!keep_alive || !whole) break;
             }
         } catch (const std::exception&) {
