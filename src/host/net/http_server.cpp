@@ -280,9 +280,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             use_awaitable);
     }
 
-    awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
+    awaitable<http::HttpResponse> run_handler(http::HttpRequest& req, const http::Router::Plan& plan) {
         try {
-            auto work = [router = router, &req] { return router->handle(req); };
+            auto work = [router = router, &req, &plan] { return router->handle(req, plan); };
             co_return co_await run_blocking(runtime.impl().pool, work);
         } catch (const std::exception& e) {
             co_return handler_failed(e);
@@ -291,12 +291,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     // Inline and asynchronous routes answer on this worker thread; a route that finds it must
     // block after all is handled again, whole, on the pool.
-    awaitable<http::HttpResponse> answer(http::HttpRequest& req, http::HandlerMode mode) {
-        if (mode != http::HandlerMode::Blocking) {
+    awaitable<http::HttpResponse> answer(http::HttpRequest& req, const http::Router::Plan& plan) {
+        if (plan.mode != http::HandlerMode::Blocking) {
             std::optional<http::HttpResponse> res;
             req.on_worker = true;
             try {
-                res = router->handle(req);
+                res = router->handle(req, plan);
             } catch (const std::exception& e) {
                 res = handler_failed(e);
             }
@@ -304,7 +304,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             if (!req.needs_pool) co_return std::move(*res);
             req.needs_pool = false;
         }
-        co_return co_await run_handler(req);
+        co_return co_await run_handler(req, plan);
     }
 
     // False when the answer could not be sent whole and the connection must close.
@@ -500,7 +500,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     break;
                 }
 
-                const auto plan = router->plan(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto plan = router->plan(req.method, req.path);
                 const auto limit = plan.body_limit;
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
                 const auto declared = header_parser.content_length();
@@ -568,7 +568,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 LargeInputGate::Pass large;
                 if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
-                auto res = co_await answer(req, plan.mode);
+                auto res = co_await answer(req, plan);
                 large.leave();
                 if (res.deferred) {
                     const auto deferred = std::move(res.deferred);
