@@ -1,5 +1,7 @@
 #include "host/net/http_server.hpp"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +118,22 @@ http::PeerAddr peer_of(const tcp::socket& socket) {
     peer.ip = addr.to_string();
     peer.port = ep.port();
     return peer;
+}
+
+// Sends what the socket takes without waiting; the bytes sent. An error sends nothing here and
+// is met again, and reported, by the asynchronous write of the rest.
+std::size_t send_now(tcp::socket& socket, const std::array<asio::const_buffer, 2>& pieces) {
+    iovec parts[2];
+    for (std::size_t i = 0; i < 2; ++i)
+        parts[i] = {const_cast<void*>(pieces[i].data()), pieces[i].size()};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = pieces[1].size() > 0 ? 2 : 1;
+    ssize_t n;
+    do {
+        n = ::sendmsg(socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 // A file body as a body source: `length` bytes from `offset`, read with pread.
@@ -319,8 +337,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         if (append_response_head(head_buffer, res, version, keep_alive, bodiless)) {
             std::array<asio::const_buffer, 2> pieces{asio::buffer(head_buffer), asio::const_buffer{}};
             if (!head && !bodiless) pieces[1] = asio::buffer(body.data(), body.size());
+            // Most answers fit the socket's send buffer and are sent at once, without arming a
+            // timer or a pass through the scheduler; what does not fit goes the asynchronous way.
+            const auto sent = send_now(stream.socket(), pieces);
+            if (sent == asio::buffer_size(pieces)) co_return true;
+            beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(pieces);
+            rest.consume(sent);
             stream.expires_after(kProgressTimeout);
-            co_await asio::async_write(stream, pieces, use_awaitable);
+            co_await asio::async_write(stream, rest, use_awaitable);
             co_return true;
         }
         bhttp::response<bhttp::span_body<const char>> out;
