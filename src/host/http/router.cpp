@@ -5,26 +5,6 @@
 
 namespace orvane::host::http {
 
-std::vector<std::string> split_path(std::string_view path) {
-    // "/a/b" -> {"a","b"}; "/a/" -> {"a",""} so a trailing slash never matches "/a".
-    std::vector<std::string> out;
-    if (path.empty() || path.front() != '/') {
-        out.emplace_back(path);
-        return out;
-    }
-    std::size_t pos = 1;
-    while (true) {
-        auto next = path.find('/', pos);
-        if (next == std::string_view::npos) {
-            out.emplace_back(path.substr(pos));
-            break;
-        }
-        out.emplace_back(path.substr(pos, next - pos));
-        pos = next + 1;
-    }
-    return out;
-}
-
 Router& Router::add(std::vector<std::string> methods, std::string pattern, Handler handler, std::size_t body_limit) {
     routes_.push_back({std::move(methods), split_path(pattern), std::move(handler), body_limit});
     return *this;
@@ -69,8 +49,8 @@ Router& Router::layer(Layer layer) {
 namespace {
 bool is_capture(std::string_view s) { return !s.empty() && s.front() == ':'; }
 
-// A path's segments as views into it, as split_path cuts them, without allocating for the
-// depths routes have.
+// "/a/b" -> {"a","b"}; "/a/" -> {"a",""} so a trailing slash never matches "/a". Views into the
+// path, without allocating for the depths routes have.
 using PathViews = boost::container::small_vector<std::string_view, 12>;
 
 PathViews split_views(std::string_view path) {
@@ -91,7 +71,14 @@ PathViews split_views(std::string_view path) {
     }
     return out;
 }
+}  // namespace
 
+std::vector<std::string> split_path(std::string_view path) {
+    const auto views = split_views(path);
+    return {views.begin(), views.end()};
+}
+
+namespace {
 bool segments_match(const std::vector<std::string>& pattern, const PathViews& path) {
     if (pattern.size() != path.size()) return false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
