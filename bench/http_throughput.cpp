@@ -44,7 +44,8 @@ std::optional<WrkFigures> run_wrk(std::uint16_t port, const std::string& path) {
     std::smatch m;
     if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) f.requests_per_second = std::stod(m[1]);
     if (std::regex_search(out, m, std::regex(R"(([0-9]+) requests in)"))) f.requests = std::stod(m[1]);
-    if (std::regex_search(out, m, std::regex(R"(99%\s+(\S+))"))) f.p99 = m[1];
+    // The line of the latency distribution, not a "+/- Stdev" share that happens to end in 99%.
+    if (std::regex_search(out, m, std::regex(R"((?:^|\n)\s*99%\s+(\S+))"))) f.p99 = m[1];
     if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+([0-9]+))")))
         std::fprintf(stderr, "warning: %s answers were not 200\n", m[1].str().c_str());
     return f;

@@ -29,6 +29,8 @@ using TryHandler = std::function<std::optional<HttpResponse>(HttpRequest&)>;
 enum class HandlerMode { Blocking, Inline, Async };
 
 class Router {
+    struct Route;
+
 public:
     // Methods are upper case ("GET", "POST", ...). A GET route also answers HEAD.
     Router& add(std::vector<std::string> methods, std::string pattern, Handler handler,
@@ -50,14 +52,18 @@ public:
     struct Plan {
         std::size_t body_limit = kDefaultBodyLimit;
         HandlerMode mode = HandlerMode::Blocking;  // the 405 answer and the fallback count as blocking
+        const Route* route = nullptr;              // the route serving the method, if one does
     };
-    // The body limit and handler mode together, from one match of the path.
+    // The body limit, handler mode and route together, from one match of the path.
     Plan plan(std::string_view method, std::string_view path) const;
 
     // Runs the layers, then the matched route, the 405 answer or the fallback. With
     // `request.on_worker` set, a route that may block is not run: `request.needs_pool` is set
     // instead and the answer is to be discarded, the request handled again on the pool.
     HttpResponse handle(HttpRequest& request) const;
+    // The same with the plan this router made for the request's method and path, so the path
+    // is not matched a second time.
+    HttpResponse handle(HttpRequest& request, const Plan& plan) const;
 
 private:
     struct Route {
@@ -68,13 +74,13 @@ private:
         HandlerMode mode = HandlerMode::Blocking;
         TryHandler fast;  // Async routes only
     };
-    struct Match {
-        std::vector<const Route*> routes;  // every route on the winning pattern
-        std::vector<std::string> segments;
-    };
+    // Every route on the winning pattern.
+    using Match = std::vector<const Route*>;
 
     Match match_path(std::string_view path) const;
-    HttpResponse dispatch(HttpRequest& request) const;
+    HttpResponse through_layers(HttpRequest& request, const Plan* plan, std::size_t depth) const;
+    HttpResponse dispatch(HttpRequest& request, const Plan* plan) const;
+    HttpResponse refuse_method(const Match& match) const;
     const Route* serving(const Match& match, std::string_view method) const;
 
     std::vector<Route> routes_;

@@ -1,8 +1,11 @@
 #include "host/net/http_server.hpp"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "host/http/json_body.hpp"
 #include "host/net/blocking.hpp"
 #include "host/net/runtime_impl.hpp"
+#include "host/net/response_head.hpp"
 #include "host/net/upgrade.hpp"
 #include "infrastructure/logging/tracing.hpp"
 #include "infrastructure/platform/process_resources.hpp"
@@ -53,15 +57,17 @@ std::size_t connection_cap() {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Each I/O context has exactly one thread, so a connection's tasks, and what is posted to its
+// context, never run at once: no strand is needed to keep them apart.
 struct Connection {
-    asio::strand<asio::io_context::executor_type> strand;
+    asio::io_context::executor_type executor;
     beast::tcp_stream* stream = nullptr;
     // Changed by the connection at every request and read by the rare shedding and shutdown
     // passes, so atomic rather than under the server's lock.
     std::atomic<bool> idle{true};                          // waiting for the complete headers of its next request
     std::atomic<SteadyTime::rep> waiting_since;            // since when it has been idle
-    explicit Connection(asio::strand<asio::io_context::executor_type> s)
-        : strand(std::move(s)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+    explicit Connection(asio::io_context::executor_type ex)
+        : executor(std::move(ex)), waiting_since(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 };
 
 std::shared_ptr<spdlog::logger> net_log() { return infra::logging::logger("orvane_server::net"); }
@@ -112,6 +118,22 @@ http::PeerAddr peer_of(const tcp::socket& socket) {
     peer.ip = addr.to_string();
     peer.port = ep.port();
     return peer;
+}
+
+// Sends what the socket takes without waiting; the bytes sent. An error sends nothing here and
+// is met again, and reported, by the asynchronous write of the rest.
+std::size_t send_now(tcp::socket& socket, const std::array<asio::const_buffer, 2>& pieces) {
+    iovec parts[2];
+    for (std::size_t i = 0; i < 2; ++i)
+        parts[i] = {const_cast<void*>(pieces[i].data()), pieces[i].size()};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = pieces[1].size() > 0 ? 2 : 1;
+    ssize_t n;
+    do {
+        n = ::sendmsg(socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 // A file body as a body source: `length` bytes from `offset`, read with pread.
@@ -193,7 +215,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                           [](const auto& a, const auto& b) { return a->waiting_since.load() < b->waiting_since.load(); });
         auto self = shared_from_this();
         for (std::size_t i = 0; i < count; ++i) {
-            asio::post(waiting[i]->strand, [self, c = waiting[i]] {
+            asio::post(waiting[i]->executor, [self, c = waiting[i]] {
                 std::lock_guard lock(self->mu);
                 if (c->stream && c->idle) c->stream->socket().cancel();
             });
@@ -209,13 +231,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         for (;;) {
             // Why no connection can be taken now: empty while there are descriptors to spare.
             std::string starving;
-            auto strand = asio::make_strand(runtime.impl().next_io());
-            tcp::socket socket(strand);
+            auto executor = runtime.impl().next_io().get_executor();
+            tcp::socket socket(executor);
             if (auto open = open_connections(); open >= max_connections) {
                 starving = "открыто соединений: " + std::to_string(open);
             } else {
                 boost::system::error_code ec;
-                socket = co_await acceptor->async_accept(strand, asio::redirect_error(use_awaitable, ec));
+                socket = co_await acceptor->async_accept(executor, asio::redirect_error(use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
                 if (ec && !out_of_resources(ec)) continue;  // this one connection failed; the next may not
                 if (ec) starving = ec.message();
@@ -242,13 +264,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                                 ms.count(), shed_in_episode);
                 starved_since.reset();
             }
-            auto conn = std::make_shared<Connection>(strand);
+            auto conn = std::make_shared<Connection>(executor);
             {
                 std::lock_guard lock(mu);
                 if (stopping) continue;
                 connections.insert(conn);
             }
-            asio::co_spawn(strand, session(std::move(socket), conn), asio::detached);
+            asio::co_spawn(executor, session(std::move(socket), conn), asio::detached);
         }
     }
 
@@ -276,9 +298,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             use_awaitable);
     }
 
-    awaitable<http::HttpResponse> run_handler(http::HttpRequest& req) {
+    awaitable<http::HttpResponse> run_handler(http::HttpRequest& req, const http::Router::Plan& plan) {
         try {
-            auto work = [router = router, &req] { return router->handle(req); };
+            auto work = [router = router, &req, &plan] { return router->handle(req, plan); };
             co_return co_await run_blocking(runtime.impl().pool, work);
         } catch (const std::exception& e) {
             co_return handler_failed(e);
@@ -287,12 +309,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     // Inline and asynchronous routes answer on this worker thread; a route that finds it must
     // block after all is handled again, whole, on the pool.
-    awaitable<http::HttpResponse> answer(http::HttpRequest& req, http::HandlerMode mode) {
-        if (mode != http::HandlerMode::Blocking) {
+    awaitable<http::HttpResponse> answer(http::HttpRequest& req, const http::Router::Plan& plan) {
+        if (plan.mode != http::HandlerMode::Blocking) {
             std::optional<http::HttpResponse> res;
             req.on_worker = true;
             try {
-                res = router->handle(req);
+                res = router->handle(req, plan);
             } catch (const std::exception& e) {
                 res = handler_failed(e);
             }
@@ -300,19 +322,35 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             if (!req.needs_pool) co_return std::move(*res);
             req.needs_pool = false;
         }
-        co_return co_await run_handler(req);
+        co_return co_await run_handler(req, plan);
     }
 
     // False when the answer could not be sent whole and the connection must close.
-    awaitable<bool> write_response(beast::tcp_stream& stream, const http::HttpResponse& res, unsigned version,
-                                   bool keep_alive, bool head) {
+    // `head_buffer` is the connection's own, kept for its next answer.
+    awaitable<bool> write_response(beast::tcp_stream& stream, std::string& head_buffer, const http::HttpResponse& res,
+                                   unsigned version, bool keep_alive, bool head) {
         bool bodiless = res.status < 200 || res.status == 204 || res.status == 304;
         if ((res.file_body || res.source_body) && !head && !bodiless) co_return co_await write_file_response(stream, res, version, keep_alive);
+        auto body = res.body_view();
+        // The head in one buffer and the body beside it: one gather write.
+        head_buffer.clear();
+        if (append_response_head(head_buffer, res, version, keep_alive, bodiless)) {
+            std::array<asio::const_buffer, 2> pieces{asio::buffer(head_buffer), asio::const_buffer{}};
+            if (!head && !bodiless) pieces[1] = asio::buffer(body.data(), body.size());
+            // Most answers fit the socket's send buffer and are sent at once, without arming a
+            // timer or a pass through the scheduler; what does not fit goes the asynchronous way.
+            const auto sent = send_now(stream.socket(), pieces);
+            if (sent == asio::buffer_size(pieces)) co_return true;
+            beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(pieces);
+            rest.consume(sent);
+            stream.expires_after(kProgressTimeout);
+            co_await asio::async_write(stream, rest, use_awaitable);
+            co_return true;
+        }
         bhttp::response<bhttp::span_body<const char>> out;
         out.version(version);
         out.result(res.status);
         for (const auto& f : res.headers.fields()) out.insert(f.name, f.value);
-        auto body = res.body_view();
         if (!head && !bodiless) out.body() = boost::span<const char>(body.data(), body.size());
         if (!bodiless) out.content_length(res.body_size());
         out.keep_alive(keep_alive);
@@ -395,10 +433,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     // A chunked body whose framing does not parse (a chunk size that overflows, say).
-    awaitable<void> refuse_body(beast::tcp_stream& stream, unsigned version) {
+    awaitable<void> refuse_body(beast::tcp_stream& stream, std::string& head_buffer, unsigned version) {
         auto bad = http::HttpResponse::text(400, "Bad Request: malformed chunked body");
         try {
-            co_await write_response(stream, bad, version, false, false);
+            co_await write_response(stream, head_buffer, bad, version, false, false);
         } catch (const std::exception&) {
             // The peer is gone; the connection closes all the same.
         }
@@ -426,6 +464,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         beast::tcp_stream stream(std::move(socket));
         conn->stream = &stream;
         beast::flat_buffer buffer;
+        std::string head_buffer;
         bool handed_over = false;
         bool drain_unread_body = false;
         try {
@@ -453,7 +492,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     if (ec != bhttp::error::end_of_stream && ec != asio::error::operation_aborted &&
                         ec != beast::error::timeout && ec != asio::error::eof && ec != asio::error::connection_reset) {
                         auto bad = http::HttpResponse::text(400, "Bad Request");
-                        co_await write_response(stream, bad, 11, false, false);
+                        co_await write_response(stream, head_buffer, bad, 11, false, false);
                     }
                     break;
                 }
@@ -480,12 +519,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     auto refusal = framing == http::BodyFraming::Invalid
                                        ? http::HttpResponse::text(400, "Bad Request: unusable Transfer-Encoding")
                                        : http::HttpResponse::text(501, "Not Implemented: Transfer-Encoding");
-                    co_await write_response(stream, refusal, version, false, false);
+                    co_await write_response(stream, head_buffer, refusal, version, false, false);
                     drain_unread_body = true;
                     break;
                 }
 
-                const auto plan = router->plan(req.method == "HEAD" ? "GET" : req.method, req.path);
+                const auto plan = router->plan(req.method, req.path);
                 const auto limit = plan.body_limit;
                 bool has_body = header_parser.content_length().value_or(0) > 0 || header_parser.chunked();
                 const auto declared = header_parser.content_length();
@@ -523,7 +562,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                             req.body_error = http::BodyError::TooLarge;
                             keep_alive = false;
                         } else if (malformed_body(bec)) {
-                            co_await refuse_body(stream, version);
+                            co_await refuse_body(stream, head_buffer, version);
                             drain_unread_body = true;
                             break;
                         } else if (bec) {
@@ -539,7 +578,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                         req.body_error = http::BodyError::TooLarge;
                         keep_alive = false;
                     } else if (malformed_body(bec)) {
-                        co_await refuse_body(stream, version);
+                        co_await refuse_body(stream, head_buffer, version);
                         drain_unread_body = true;
                         break;
                     } else if (bec) {
@@ -553,7 +592,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
                 LargeInputGate::Pass large;
                 if (req.body.size() > kLargeInputBytes) large = co_await runtime.impl().large_inputs.enter();
-                auto res = co_await answer(req, plan.mode);
+                auto res = co_await answer(req, plan);
                 large.leave();
                 if (res.deferred) {
                     const auto deferred = std::move(res.deferred);
@@ -576,7 +615,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     co_return;
                 }
                 if (is_stopping()) keep_alive = false;
-                bool whole = co_await write_response(stream, res, version, keep_alive, head);
+                bool whole = co_await write_response(stream, head_buffer, res, version, keep_alive, head);
                 if (!keep_alive || !whole) break;
             }
         } catch (const std::exception&) {
@@ -662,7 +701,7 @@ void HttpServer::shutdown(std::function<void()> drained) {
         impl->acceptor->close(ec);
     });
     for (const auto& c : idle) {
-        asio::post(c->strand, [impl, c] {
+        asio::post(c->executor, [impl, c] {
             std::lock_guard lock(impl->mu);
             if (c->stream && c->idle) c->stream->socket().cancel();
         });

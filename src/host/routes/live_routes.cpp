@@ -3,10 +3,12 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "domain/shared/text.hpp"
 #include "host/dto/live_state.hpp"
@@ -175,20 +177,21 @@ HttpResponse blocking_task_failed(const std::string& message) {
 namespace {
 // The body of the last GET /api/v1/live answer and what it was made from, so that the live
 // state is written out once per change, not once per request. Read by every worker thread at
-// once, so it is swapped whole rather than locked.
+// every request: each thread reads one of several copies, each with its own lock bit and count
+// on its own cache line, since one shared atomic pointer had all of them queue for its lock.
 class LiveAnswerCache {
 public:
     using Key = app::broadcast::BroadcastService::SnapshotKey;
 
     std::optional<HttpResponse> find(const Key& key) const {
-        auto entry = entry_.load(std::memory_order_acquire);
+        auto entry = slots_[slot_of_this_thread()].entry.load(std::memory_order_acquire);
         if (!entry || !(entry->key == key)) return std::nullopt;
         return answer(entry->body);
     }
     HttpResponse store(const domain::broadcast::LiveSnapshot& snapshot, const Key& key) {
-        auto entry = std::make_shared<const Entry>(Entry{key, http::json_response(200, dto::live_state_json(snapshot)).body});
-        entry_.store(entry, std::memory_order_release);
-        return answer(entry->body);
+        const Entry made{key, http::json_response(200, dto::live_state_json(snapshot)).body};
+        for (auto& slot : slots_) slot.entry.store(std::make_shared<const Entry>(made), std::memory_order_release);
+        return answer(made.body);
     }
 
 private:
@@ -196,8 +199,17 @@ private:
         Key key;
         std::string body;
     };
+    static constexpr std::size_t kSlots = 16;
+    struct alignas(64) Slot {
+        std::atomic<std::shared_ptr<const Entry>> entry;
+    };
+    static std::size_t slot_of_this_thread() {
+        // Thread ids are aligned addresses: their high bits after a multiplicative mix spread them.
+        const auto id = static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 60) % kSlots;
+    }
     static HttpResponse answer(const std::string& body) { return HttpResponse::text(200, body, "application/json"); }
-    std::atomic<std::shared_ptr<const Entry>> entry_;
+    std::array<Slot, kSlots> slots_;
 };
 }  // namespace
 

@@ -53,20 +53,25 @@ TEST_F(RouterTest, FixedSegmentsWinAndMethodsAreCheckedOnTheWinningPath) {
         {"GET", "/api/v1/plans/", 200, "fallback", ""},
         {"GET", "/API/v1/songs/search", 200, "fallback", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.method + " " + c.path);
-        auto r = req(c.method, c.path);
-        auto res = router.handle(r);
-        EXPECT_EQ(res.status, c.status);
-        EXPECT_EQ(res.body, c.body);
-        EXPECT_EQ(res.headers.get("Allow").value_or(""), c.allow);
-    }
+    // Matched while handled, and with the plan the server made before reading the body.
+    for (bool planned : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.method + " " + c.path + (planned ? " planned" : ""));
+            auto r = req(c.method, c.path);
+            auto res = planned ? router.handle(r, router.plan(c.method, c.path)) : router.handle(r);
+            EXPECT_EQ(res.status, c.status);
+            EXPECT_EQ(res.body, c.body);
+            EXPECT_EQ(res.headers.get("Allow").value_or(""), c.allow);
+        }
 }
 
 TEST_F(RouterTest, CapturesNamedSegments) {
     auto r = req("GET", "/api/v1/songs/main");
     auto res = router.handle(r);
     EXPECT_EQ(res.headers.get("X-Param-collectionId"), "main");
+    auto planned = req("PUT", "/api/v1/plans/p7");
+    res = router.handle(planned, router.plan("PUT", "/api/v1/plans/p7"));
+    EXPECT_EQ(res.headers.get("X-Param-id"), "p7");
 }
 
 TEST_F(RouterTest, BodyLimitComesFromTheRouteBeforeTheBodyIsRead) {

@@ -1,6 +1,6 @@
 // The HTTP server in process: body limits chosen per route before the body is read, large
-// bodies on disk instead of in memory, HEAD, a handler that throws, framing that cannot be
-// trusted, slow headers, and large bodies handled a few at a time.
+// bodies on disk instead of in memory, HEAD, a handler that throws, the exact bytes of answers,
+// framing that cannot be trusted, slow headers, and large bodies handled a few at a time.
 #include "host/net/http_server.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,12 @@ protected:
         router->add({"POST"}, "/small", [this](http::HttpRequest& req) { return describe(req); });
         router->add({"GET"}, "/boom", [](http::HttpRequest&) -> http::HttpResponse { throw std::runtime_error("disk gone"); });
         router->add({"GET"}, "/hello", [](http::HttpRequest&) { return http::HttpResponse::text(200, "hello"); });
+        router->add_inline({"GET"}, "/nothing", [](http::HttpRequest&) {
+            http::HttpResponse res;
+            res.status = 204;
+            res.headers.set("X-Kind", "none");
+            return res;
+        });
         router->add({"GET"}, "/file", [this](http::HttpRequest& req) { return file_answer(req); });
         router->add({"GET"}, "/count", [this](http::HttpRequest&) {
             ++counted;
@@ -185,6 +191,31 @@ TEST_F(InProcessServer, FramingThatCannotBeTrustedIsAnsweredOnceAndTheConnection
         EXPECT_TRUE(closed);
     }
     EXPECT_EQ(counted, 0);
+}
+
+// The exact bytes of answers on one connection: HTTP/1.0 asking to keep the connection, a
+// bodiless status, a method the path does not serve, HEAD, and the close asked for at the end.
+TEST_F(InProcessServer, AnswersAreWrittenByteForByte) {
+    test::RawSocket raw(port);
+    ASSERT_TRUE(raw.connected());
+    raw.send("GET /hello HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
+             "GET /nothing HTTP/1.1\r\nHost: hall\r\n\r\n"
+             "POST /hello HTTP/1.1\r\nHost: hall\r\nContent-Length: 0\r\n\r\n"
+             "HEAD /hello HTTP/1.1\r\nHost: hall\r\nConnection: close\r\n\r\n");
+    bool closed = false;
+    auto replies = raw.read_until_closed(std::chrono::seconds(10), &closed);
+    const std::string text = "Content-Type: text/plain; charset=utf-8\r\n";
+    EXPECT_EQ(replies, "HTTP/1.0 200 OK\r\n" + text + "Content-Length: 5\r\nConnection: keep-alive\r\n\r\nhello" +
+                           "HTTP/1.1 204 No Content\r\nX-Kind: none\r\n\r\n" +
+                           "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET,HEAD\r\nContent-Length: 0\r\n\r\n" +
+                           "HTTP/1.1 200 OK\r\n" + text + "Content-Length: 5\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(closed);
+
+    test::RawSocket plain(port);
+    plain.send("GET /hello HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(plain.read_until_closed(std::chrono::seconds(10), &closed),
+              "HTTP/1.0 200 OK\r\n" + text + "Content-Length: 5\r\n\r\nhello");
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(InProcessServer, ChunkedBodiesAndRequestsWithoutHostAreServed) {
