@@ -58,6 +58,13 @@ constexpr const char* kTrimHistory =
     "SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ?1\n"
     ")";
 constexpr const char* kClearHistory = "DELETE FROM history";
+constexpr const char* kBegin = "BEGIN DEFERRED";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+// Durable by default; only history entries are committed without a sync of the log (see
+// insert_history). A later synced commit carries them to the disk with it.
+constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
+constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 constexpr const char* kWipe = "DELETE FROM history; DELETE FROM plans; DELETE FROM meta;";
 
 constexpr const char* kSchemaVersionKey = "schema_version";
@@ -69,8 +76,17 @@ DbError column_error(int column, const char* expected) {
     return {SQLITE_MISMATCH, "column " + std::to_string(column) + " is not " + expected};
 }
 
+// Finalizes a statement of its own; one borrowed from a StatementCache is only made ready again.
 struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+    bool borrowed = false;
+    void operator()(sqlite3_stmt* stmt) const noexcept {
+        if (!borrowed) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
 };
 
 // One prepared statement with positional parameters counted from 1.
@@ -82,7 +98,12 @@ public:
             sqlite3_finalize(raw);
             return app::fail(error_of(db));
         }
-        return Statement(db, raw);
+        return Statement(db, raw, false);
+    }
+    static DbResult<Statement> cached(sqlite3* db, StatementCache& cache, const char* sql) {
+        auto raw = cache.get(db, sql);
+        if (!raw) return app::fail(std::move(raw.error()));
+        return Statement(db, *raw, true);
     }
 
     DbResult<app::Done> bind(int index, std::string_view text) {
@@ -125,7 +146,7 @@ public:
     }
 
 private:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, bool borrowed) : db_(db), stmt_(stmt, StatementFinalizer{borrowed}) {}
 
     DbResult<app::Done> check(int rc) {
         if (rc != SQLITE_OK) return app::fail(error_of(db_));
@@ -285,21 +306,80 @@ DbResult<std::vector<StoredHistoryEntry>> load_history(sqlite3* db, std::int64_t
     return out;
 }
 
-DbResult<app::Done> insert_history(sqlite3* db, std::uint64_t timestamp, const nlohmann::json& slide,
-                                   std::int64_t keep) {
+StatementCache::~StatementCache() {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+}
+
+DbResult<sqlite3_stmt*> StatementCache::get(sqlite3* db, const char* sql) {
+    for (auto& [text, stmt] : statements_)
+        if (text == sql) return stmt;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return app::fail(error_of(db));
+    }
+    statements_.emplace_back(sql, raw);
+    return raw;
+}
+
+namespace {
+
+DbResult<app::Done> run_cached(sqlite3* db, StatementCache& statements, const char* sql) {
+    auto stmt = Statement::cached(db, statements, sql);
+    if (!stmt) return app::fail(stmt.error());
+    return stmt->run();
+}
+
+// A transaction of cached statements whose commit is not synced to the disk; the connection
+// is durable again once it ends, whichever way.
+class UnsyncedTransaction {
+public:
+    UnsyncedTransaction(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
+    UnsyncedTransaction(const UnsyncedTransaction&) = delete;
+    UnsyncedTransaction& operator=(const UnsyncedTransaction&) = delete;
+    ~UnsyncedTransaction() {
+        if (open_) (void)run_cached(db_, statements_, kRollback);
+        if (relaxed_) (void)run_cached(db_, statements_, kSyncFull);
+    }
+    DbResult<app::Done> begin() {
+        ORVANE_TRY(run_cached(db_, statements_, kSyncNormal));
+        relaxed_ = true;
+        ORVANE_TRY(run_cached(db_, statements_, kBegin));
+        open_ = true;
+        return app::Done{};
+    }
+    DbResult<app::Done> commit() {
+        ORVANE_TRY(run_cached(db_, statements_, kCommit));
+        open_ = false;
+        return app::Done{};
+    }
+
+private:
+    sqlite3* db_;
+    StatementCache& statements_;
+    bool relaxed_ = false;
+    bool open_ = false;
+};
+
+}  // namespace
+
+DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std::uint64_t timestamp,
+                                   const nlohmann::json& slide, std::int64_t keep) {
     if (timestamp > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return app::fail(DbError{SQLITE_RANGE, "timestamp does not fit a signed 64-bit integer"});
-    // One commit, so one sync of the log, for the row and the trim together.
-    Transaction tx(db);
+    // An entry is written at every slide put on air: one commit for the row and the trim, which
+    // goes to the log without waiting for the disk. The plans' commits still wait, and carry
+    // these entries to the disk with them.
+    UnsyncedTransaction tx(db, statements);
     ORVANE_TRY(tx.begin());
     {
-        auto insert = Statement::prepare(db, kInsertHistory);
+        auto insert = Statement::cached(db, statements, kInsertHistory);
         if (!insert) return app::fail(insert.error());
         ORVANE_TRY(insert->bind(1, static_cast<std::int64_t>(timestamp)));
         ORVANE_TRY(insert->bind(2, json::raw_of(slide)));
         ORVANE_TRY(insert->run());
     }
-    auto trim = Statement::prepare(db, kTrimHistory);
+    auto trim = Statement::cached(db, statements, kTrimHistory);
     if (!trim) return app::fail(trim.error());
     ORVANE_TRY(trim->bind(1, keep));
     ORVANE_TRY(trim->run());
