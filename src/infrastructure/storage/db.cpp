@@ -61,8 +61,9 @@ constexpr const char* kClearHistory = "DELETE FROM history";
 constexpr const char* kBegin = "BEGIN DEFERRED";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
-// Durable by default; only history entries are committed without a sync of the log (see
-// insert_history). A later synced commit carries them to the disk with it.
+// History entries, written at every slide put on air, are committed to the log without waiting
+// for the disk; plans are committed with a sync, which carries earlier entries to the disk too.
+// (The pragma takes effect when its statement is prepared, so it is never cached.)
 constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
 constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 constexpr const char* kWipe = "DELETE FROM history; DELETE FROM plans; DELETE FROM meta;";
@@ -197,6 +198,26 @@ DbResult<std::optional<std::string>> select_meta(sqlite3* db, const char* key) {
 
 DbResult<app::Done> record_schema_version(sqlite3* db) { return upsert_meta(db, kSchemaVersionKey, kSchemaVersion); }
 
+// While it lives, commits wait until the log is on the disk.
+class SyncedCommits {
+public:
+    explicit SyncedCommits(sqlite3* db) : db_(db) {}
+    SyncedCommits(const SyncedCommits&) = delete;
+    SyncedCommits& operator=(const SyncedCommits&) = delete;
+    ~SyncedCommits() {
+        if (on_) (void)exec(db_, kSyncNormal);
+    }
+    DbResult<app::Done> begin() {
+        ORVANE_TRY(exec(db_, kSyncFull));
+        on_ = true;
+        return app::Done{};
+    }
+
+private:
+    sqlite3* db_;
+    bool on_ = false;
+};
+
 // Rolls back unless committed, so an early return leaves the database as it was.
 class Transaction {
 public:
@@ -239,6 +260,7 @@ DbResult<DbConnection> open(const std::filesystem::path& path) {
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     ORVANE_TRY(exec(raw, kSchema));
     ORVANE_TRY(record_schema_version(raw));
+    ORVANE_TRY(exec(raw, kSyncNormal));
     return conn;
 }
 
@@ -265,6 +287,9 @@ DbResult<StoredPlans> load_plans(sqlite3* db) {
 
 DbResult<app::Done> replace_plans(sqlite3* db, const std::vector<StoredPlan>& plans,
                                   const std::optional<std::string>& active_id) {
+    // A committed plan must survive a power loss.
+    SyncedCommits durable(db);
+    ORVANE_TRY(durable.begin());
     Transaction tx(db);
     ORVANE_TRY(tx.begin());
     ORVANE_TRY(exec(db, kDeletePlans));
@@ -330,20 +355,16 @@ DbResult<app::Done> run_cached(sqlite3* db, StatementCache& statements, const ch
     return stmt->run();
 }
 
-// A transaction of cached statements whose commit is not synced to the disk; the connection
-// is durable again once it ends, whichever way.
-class UnsyncedTransaction {
+// A transaction of cached statements; rolls back unless committed.
+class CachedTransaction {
 public:
-    UnsyncedTransaction(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
-    UnsyncedTransaction(const UnsyncedTransaction&) = delete;
-    UnsyncedTransaction& operator=(const UnsyncedTransaction&) = delete;
-    ~UnsyncedTransaction() {
+    CachedTransaction(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
+    CachedTransaction(const CachedTransaction&) = delete;
+    CachedTransaction& operator=(const CachedTransaction&) = delete;
+    ~CachedTransaction() {
         if (open_) (void)run_cached(db_, statements_, kRollback);
-        if (relaxed_) (void)run_cached(db_, statements_, kSyncFull);
     }
     DbResult<app::Done> begin() {
-        ORVANE_TRY(run_cached(db_, statements_, kSyncNormal));
-        relaxed_ = true;
         ORVANE_TRY(run_cached(db_, statements_, kBegin));
         open_ = true;
         return app::Done{};
@@ -357,7 +378,6 @@ public:
 private:
     sqlite3* db_;
     StatementCache& statements_;
-    bool relaxed_ = false;
     bool open_ = false;
 };
 
@@ -367,10 +387,8 @@ DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std:
                                    const nlohmann::json& slide, std::int64_t keep) {
     if (timestamp > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return app::fail(DbError{SQLITE_RANGE, "timestamp does not fit a signed 64-bit integer"});
-    // An entry is written at every slide put on air: one commit for the row and the trim, which
-    // goes to the log without waiting for the disk. The plans' commits still wait, and carry
-    // these entries to the disk with them.
-    UnsyncedTransaction tx(db, statements);
+    // One commit for the row and the trim together.
+    CachedTransaction tx(db, statements);
     ORVANE_TRY(tx.begin());
     {
         auto insert = Statement::cached(db, statements, kInsertHistory);

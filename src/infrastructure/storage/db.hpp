@@ -84,17 +84,19 @@ inline constexpr const char* kSchemaVersion = "1";
 inline constexpr int kCantOpen = 14;
 
 // Opens (creating when missing) the database, switches to WAL, creates missing tables and
-// records the schema version.
+// records the schema version. Commits go to the log without a sync unless said otherwise: only
+// plans are committed durably.
 DbResult<DbConnection> open(const std::filesystem::path& path);
 // Plans by position; a payload that is not JSON loads as null.
 DbResult<StoredPlans> load_plans(sqlite3* db);
-// Replaces all plans and the active id in one transaction; on failure nothing changes.
+// Replaces all plans and the active id in one transaction, synced to the disk before it returns;
+// on failure nothing changes.
 DbResult<app::Done> replace_plans(sqlite3* db, const std::vector<StoredPlan>& plans,
                                   const std::optional<std::string>& active_id);
 // Newest first; a slide that is not JSON loads as null, a negative timestamp as 0.
 DbResult<std::vector<StoredHistoryEntry>> load_history(sqlite3* db, std::int64_t limit);
-// Appends one entry, then trims the table to the newest `keep` rows, in one transaction that is
-// written to the log but not synced: a power loss may lose the last entries, never a plan.
+// Appends one entry, then trims the table to the newest `keep` rows, in one transaction written
+// to the log but not synced: a power loss may lose the last entries, never a plan.
 DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std::uint64_t timestamp,
                                    const nlohmann::json& slide, std::int64_t keep);
 DbResult<app::Done> clear_history(sqlite3* db);
