@@ -128,6 +128,20 @@ OrderedJson SlideContent::to_ordered() const {
     return out;
 }
 
-Json SlideContent::to_value() const { return Json(to_ordered()); }
+Json SlideContent::to_value() const {
+    Json out = Json::object();
+    out["id"] = id;
+    out["title"] = title;
+    out["text"] = text;
+    if (secondary_text) out["secondaryText"] = *secondary_text;
+    Json bg = Json::object();
+    bg["type"] = background.type;
+    bg["value"] = background.value;
+    if (background.loop) bg["loop"] = *background.loop;
+    out["background"] = std::move(bg);
+    out["meta"] = meta;
+    for (const auto& [key, v] : extra) out[key] = v;
+    return out;
+}
 
 }  // namespace orvane::host::dto
