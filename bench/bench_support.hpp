@@ -94,13 +94,16 @@ private:
     long start_;
 };
 
-// User and system CPU time the process has used so far, all its threads together, from
-// /proc/<pid>/stat; 0 when it is gone.
-inline double cpu_seconds(pid_t pid) {
+// User and system CPU time, in seconds, the process has used so far, all its threads together,
+// from /proc/<pid>/stat; 0 when it is gone.
+struct CpuTimes {
+    double user = 0, system = 0;
+};
+inline CpuTimes cpu_times(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos) return {};
     std::istringstream fields(stat.substr(close + 2));  // from field 3, the state
     std::string field;
     unsigned long long utime = 0, stime = 0;
@@ -108,7 +111,12 @@ inline double cpu_seconds(pid_t pid) {
         if (i == 14) utime = std::stoull(field);
         if (i == 15) stime = std::stoull(field);
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const auto tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
+}
+inline double cpu_seconds(pid_t pid) {
+    auto t = cpu_times(pid);
+    return t.user + t.system;
 }
 
 // One connection kept open for many requests.

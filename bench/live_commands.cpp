@@ -33,6 +33,7 @@ int main() {
     {
         bench::KeepAliveClient http(server.port());
         std::vector<double> latencies;
+        const auto cpu_before = bench::cpu_times(server.pid());
         auto start = bench::Clock::now();
         for (int i = 0; i < kCommands; ++i) {
             auto t = bench::Clock::now();
@@ -42,6 +43,11 @@ int main() {
         double secs = bench::ms_since(start) / 1000.0;
         std::printf("HTTP control: %d commands in %.2f s = %.0f commands/s\n", kCommands, secs, kCommands / secs);
         bench::print_latencies("HTTP answer latency", latencies);
+        const auto cpu = bench::cpu_times(server.pid());
+        const double user = (cpu.user - cpu_before.user) * 1e6 / kCommands;
+        const double system = (cpu.system - cpu_before.system) * 1e6 / kCommands;
+        std::printf("HTTP control: %.1f us of server CPU per command (user %.1f, kernel %.1f)\n", user + system,
+                    user, system);
     }
     {
         constexpr int kScreens = 50;
@@ -55,6 +61,7 @@ int main() {
         control.connect(server.port(), "/ws?token=" + kAdmin);
         control.read_type("STATE_UPDATE");
         std::vector<double> latencies;
+        const double cpu_before = bench::cpu_seconds(server.pid());
         auto start = bench::Clock::now();
         for (int i = 0; i < kCommands; ++i) {
             json cmd = {{"type", "COMMAND"},
@@ -69,6 +76,8 @@ int main() {
         double secs = bench::ms_since(start) / 1000.0;
         std::printf("WebSocket COMMAND: %d commands in %.2f s = %.0f commands/s\n", kCommands, secs, kCommands / secs);
         bench::print_latencies("until all 50 screens have STATE_UPDATE", latencies);
+        std::printf("WebSocket COMMAND: %.1f us of server CPU per command with 50 screens\n",
+                    (bench::cpu_seconds(server.pid()) - cpu_before) * 1e6 / kCommands);
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "application/shared/install_slots.hpp"
 #include "application/songbook/songbook_service.hpp"
 #include "host/adapters/scripture/registry_client.hpp"
+#include "host/dto/live_state.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 #include "host/realtime/connected_clients.hpp"
 #include "host/runtime/shutdown.hpp"
@@ -60,6 +61,7 @@ struct AppContext {
     // Message texts for every connected socket: events (128) and the drawing board (512).
     std::shared_ptr<realtime::BroadcastChannel> events;
     std::shared_ptr<realtime::BroadcastChannel> board_events;
+    std::shared_ptr<dto::LiveStateTexts> live_texts;  // shared by the publisher and the live routes
     std::shared_ptr<runtime::Shutdown> shutdown;
     std::shared_ptr<app::host::AutostartSwitch> autostart;
     std::shared_ptr<infra::storage::Storage> storage;

@@ -78,7 +78,8 @@ app::Expected<std::shared_ptr<AppContext>, std::string> compose(const ComposeInp
 
     ctx->events = std::make_shared<realtime::BroadcastChannel>(128);
     ctx->board_events = std::make_shared<realtime::BroadcastChannel>(512, kBoardChannelBytes);
-    auto publisher = std::make_shared<realtime::WsEventPublisher>(ctx->events, ctx->board_events);
+    ctx->live_texts = std::make_shared<dto::LiveStateTexts>();
+    auto publisher = std::make_shared<realtime::WsEventPublisher>(ctx->events, ctx->board_events, ctx->live_texts);
     // First of all services, so the board starts empty on every start.
     ctx->board = std::make_shared<app::board::BoardService>(publisher);
     ctx->board_gate = std::make_shared<adapters::BoardServiceGate>(ctx->board);
@@ -157,7 +158,7 @@ std::shared_ptr<http::Router> create_app(const std::shared_ptr<AppContext>& cont
                    if (monitor) type = domain::access::parse_monitor_type(*monitor);
                    access->assign_monitor(device_id, name, type);
                }});
-    app->merge(routes::live_router({ctx->live, ctx->board_gate}));
+    app->merge(routes::live_router({ctx->live, ctx->board_gate, ctx->live_texts}));
     // The plans router also carries the history routes.
     app->merge(routes::plans_router({ctx->plans, [ctx] { return ctx->active_plan(); }, {ctx->live}}));
     app->merge(routes::fs_list_routes({ctx->host}));
@@ -206,6 +207,7 @@ realtime::AppWsDeps ws_deps(const AppContext& ctx) {
     deps.player = {ctx.media, ctx.host};
     deps.recording = {ctx.recording, ctx.host, ctx.data_dir};
     deps.board = ctx.board;
+    deps.live_texts = ctx.live_texts;
     return deps;
 }
 

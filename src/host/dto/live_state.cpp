@@ -1,5 +1,8 @@
 #include "host/dto/live_state.hpp"
 
+#include <type_traits>
+#include <utility>
+
 #include "host/dto/slide_content.hpp"
 
 namespace orvane::host::dto {
@@ -9,23 +12,47 @@ using domain::broadcast::Slide;
 
 namespace {
 
-template <typename T>
-void put(OrderedJson& out, const char* key, const std::optional<T>& value) {
+template <typename J, typename T>
+void put(J& out, const char* key, const std::optional<T>& value) {
     if (value) out[key] = *value;
 }
 
-OrderedJson slide_json(const Slide& slide) { return SlideContent::from(slide).to_ordered(); }
+// The JSON of a slide in either key order; a slide that appears twice in one state (on air and
+// current, say) is read from its text once.
+template <typename J>
+class SlideValues {
+public:
+    J of(const Slide& slide) {
+        for (const auto& [payload, value] : seen_)
+            if (*payload == slide.payload) return value;
+        auto content = SlideContent::from(slide);
+        J value;
+        if constexpr (std::is_same_v<J, Json>) value = content.to_value();
+        else value = content.to_ordered();
+        seen_.emplace_back(&slide.payload, value);
+        return value;
+    }
 
-}  // namespace
+private:
+    std::vector<std::pair<const std::string*, J>> seen_;
+};
 
-OrderedJson live_state_json(const domain::broadcast::LiveSnapshot& snapshot) {
+template <typename J>
+J raw_value(const std::string& text) {
+    if constexpr (std::is_same_v<J, Json>) return value_of(text);
+    else return OrderedJson(value_of(text));
+}
+
+template <typename J>
+J state_of(const domain::broadcast::LiveSnapshot& snapshot) {
     const LiveSession& s = snapshot.session;
-    OrderedJson out = OrderedJson::object();
+    SlideValues<J> slides;
+    J out = J::object();
     out["mode"] = std::string(domain::broadcast::display_mode_name(s.mode));
-    out["slide"] = s.slide ? slide_json(*s.slide) : OrderedJson(nullptr);
-    if (s.current_slide) out["currentSlide"] = slide_json(*s.current_slide);
-    if (s.preview_slide) out["previewSlide"] = slide_json(*s.preview_slide);
-    out["nextSlide"] = snapshot.next_slide ? slide_json(*snapshot.next_slide) : OrderedJson(nullptr);
+    out["slide"] = s.slide ? slides.of(*s.slide) : J(nullptr);
+    if (s.current_slide) out["currentSlide"] = slides.of(*s.current_slide);
+    if (s.preview_slide) out["previewSlide"] = slides.of(*s.preview_slide);
+    out["nextSlide"] = snapshot.next_slide ? slides.of(*snapshot.next_slide) : J(nullptr);
     put(out, "isLive", s.is_live);
     put(out, "isBlackout", s.is_blackout);
     put(out, "isClearText", s.is_clear_text);
@@ -42,17 +69,39 @@ OrderedJson live_state_json(const domain::broadcast::LiveSnapshot& snapshot) {
         out["bibleCalibration"] = {{"active", s.bible_calibration->active}, {"percent", s.bible_calibration->percent}};
     if (s.reference_screen)
         out["referenceScreen"] = {{"width", s.reference_screen->width}, {"height", s.reference_screen->height}};
-    if (s.selected_background) out["selectedBackground"] = OrderedJson(value_of(*s.selected_background));
+    if (s.selected_background) out["selectedBackground"] = raw_value<J>(*s.selected_background);
     put(out, "slideTextColor", s.slide_text_color);
     put(out, "backgroundDim", s.background_dim);
-    if (s.appearance_config) out["appearanceConfig"] = OrderedJson(value_of(*s.appearance_config));
+    if (s.appearance_config) out["appearanceConfig"] = raw_value<J>(*s.appearance_config);
     return out;
 }
 
-Json live_state_value(const domain::broadcast::LiveSnapshot& snapshot) { return Json(live_state_json(snapshot)); }
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+OrderedJson live_state_json(const domain::broadcast::LiveSnapshot& snapshot) { return state_of<OrderedJson>(snapshot); }
+
+Json live_state_value(const domain::broadcast::LiveSnapshot& snapshot) { return state_of<Json>(snapshot); }
 
 Json state_update_message(const domain::broadcast::LiveSnapshot& snapshot) {
     return Json{{"state", live_state_value(snapshot)}, {"type", "STATE_UPDATE"}};
+}
+
+std::string state_update_text(const std::string& state_text) {
+    return R"({"state":)" + state_text + R"(,"type":"STATE_UPDATE"})";
+}
+
+std::shared_ptr<const std::string> LiveStateTexts::state_text(const domain::broadcast::LiveSnapshot& snapshot) {
+    {
+        std::lock_guard lock(mutex_);
+        if (text_ && snapshot_ == snapshot) return text_;
+    }
+    auto text = std::make_shared<const std::string>(compact(live_state_value(snapshot)));
+    std::lock_guard lock(mutex_);
+    snapshot_ = snapshot;
+    text_ = text;
+    return text;
 }
 
 OrderedJson history_items_json(const std::vector<domain::broadcast::HistoryEntry>& entries) {

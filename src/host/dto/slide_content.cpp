@@ -112,22 +112,28 @@ SlideContent SlideContent::from(const domain::broadcast::Slide& slide) {
 
 domain::broadcast::Slide SlideContent::to_slide() const { return {id, raw_of(to_ordered())}; }
 
-OrderedJson SlideContent::to_ordered() const {
-    OrderedJson out = OrderedJson::object();
-    out["id"] = id;
-    out["title"] = title;
-    out["text"] = text;
-    if (secondary_text) out["secondaryText"] = *secondary_text;
-    OrderedJson bg = OrderedJson::object();
-    bg["type"] = background.type;
-    bg["value"] = background.value;
-    if (background.loop) bg["loop"] = *background.loop;
+namespace {
+// The record in either key order: the values are the same, only the order of keys differs.
+template <typename J>
+J content_json(const SlideContent& c) {
+    J out = J::object();
+    out["id"] = c.id;
+    out["title"] = c.title;
+    out["text"] = c.text;
+    if (c.secondary_text) out["secondaryText"] = *c.secondary_text;
+    J bg = J::object();
+    bg["type"] = c.background.type;
+    bg["value"] = c.background.value;
+    if (c.background.loop) bg["loop"] = *c.background.loop;
     out["background"] = std::move(bg);
-    out["meta"] = OrderedJson(meta);
-    for (const auto& [key, v] : extra) out[key] = OrderedJson(v);
+    out["meta"] = J(c.meta);
+    for (const auto& [key, v] : c.extra) out[key] = J(v);
     return out;
 }
+}  // namespace
 
-Json SlideContent::to_value() const { return Json(to_ordered()); }
+OrderedJson SlideContent::to_ordered() const { return content_json<OrderedJson>(*this); }
+
+Json SlideContent::to_value() const { return content_json<Json>(*this); }
 
 }  // namespace orvane::host::dto

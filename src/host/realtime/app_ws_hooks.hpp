@@ -8,6 +8,7 @@
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/shared/clock.hpp"
 #include "host/realtime/connected_clients.hpp"
+#include "host/dto/live_state.hpp"
 #include "host/realtime/live_messages.hpp"
 #include "host/realtime/player_commands.hpp"
 #include "host/realtime/recording_commands.hpp"
@@ -24,6 +25,9 @@ struct AppWsDeps {
     RecordingDispatch recording = {};
     // Without it the hub ignores board messages and sends no BOARD_STATE.
     std::shared_ptr<app::board::BoardService> board = {};
+    // The publisher's texts of the live state, so that a greeting or a resync of an unchanged
+    // state is not written out again for every socket.
+    std::shared_ptr<dto::LiveStateTexts> live_texts = {};
 };
 
 class AppWsHooks final : public WsHooks {

@@ -42,6 +42,10 @@ void WsEventPublisher::publish(const app::DomainEvent& event) {
         board_->send(board_text(*board));
         return;
     }
+    if (const auto* live = std::get_if<app::LiveUpdated>(&event)) {
+        events_->send(dto::state_update_text(*live_texts_->state_text(live->snapshot)));
+        return;
+    }
     auto message = ws_message(event);
     if (!message) return;
     auto text = message->dump(-1, ' ', false, json::error_handler_t::replace);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/shared/domain_event.hpp"
+#include "host/dto/live_state.hpp"
 #include "host/realtime/broadcast_channel.hpp"
 
 namespace orvane::host::realtime {
@@ -17,13 +18,18 @@ std::optional<nlohmann::json> ws_message(const app::DomainEvent& event);
 
 class WsEventPublisher final : public app::EventPublisher {
 public:
-    WsEventPublisher(std::shared_ptr<BroadcastChannel> events, std::shared_ptr<BroadcastChannel> board)
-        : events_(std::move(events)), board_(std::move(board)) {}
+    // `live_texts` is shared with whatever else answers with the live state of a change.
+    WsEventPublisher(std::shared_ptr<BroadcastChannel> events, std::shared_ptr<BroadcastChannel> board,
+                     std::shared_ptr<dto::LiveStateTexts> live_texts = nullptr)
+        : events_(std::move(events)),
+          board_(std::move(board)),
+          live_texts_(live_texts ? std::move(live_texts) : std::make_shared<dto::LiveStateTexts>()) {}
     void publish(const app::DomainEvent& event) override;
 
 private:
     std::shared_ptr<BroadcastChannel> events_;
     std::shared_ptr<BroadcastChannel> board_;
+    std::shared_ptr<dto::LiveStateTexts> live_texts_;
 };
 
 }  // namespace orvane::host::realtime

@@ -70,8 +70,11 @@ std::variant<ControlLiveRequest, HttpResponse> read_control_request(const Json& 
     return req;
 }
 
-HttpResponse live_answer(const domain::broadcast::LiveSnapshot& snapshot) {
-    return http::json_response(200, Json{{"liveState", dto::live_state_value(snapshot)}, {"success", true}});
+// {"liveState": the live state, "success": true}, around the text the change's STATE_UPDATE
+// was made of.
+HttpResponse live_answer(const LiveRouteDeps& deps, const domain::broadcast::LiveSnapshot& snapshot) {
+    auto state = deps.live_texts->state_text(snapshot);
+    return HttpResponse::text(200, R"({"liveState":)" + *state + R"(,"success":true})", "application/json");
 }
 
 HttpResponse control_live(const LiveRouteDeps& deps, HttpRequest& request) {
@@ -94,7 +97,7 @@ HttpResponse control_live(const LiveRouteDeps& deps, HttpRequest& request) {
                 update.go_live = true;
             }
             if (req.appearance_config) update.appearance_config = dto::raw_of(*req.appearance_config);
-            return live_answer(deps.live->update_live(update).value);
+            return live_answer(deps, deps.live->update_live(update).value);
         }
         std::optional<LiveCommand> command;
         if (action == "hide") command = LiveCommand{LiveCommand::Hide{}};
@@ -110,7 +113,7 @@ HttpResponse control_live(const LiveRouteDeps& deps, HttpRequest& request) {
             return bad_request(std::string(domain::broadcast::error_code(error)),
                                std::string(domain::broadcast::error_message(error)));
         }
-        return live_answer(outcome->value);
+        return live_answer(deps, outcome->value);
     } catch (const std::exception& e) {
         return blocking_task_failed(e.what());
     }
@@ -214,6 +217,7 @@ private:
 }  // namespace
 
 http::Router live_router(LiveRouteDeps deps) {
+    if (!deps.live_texts) deps.live_texts = std::make_shared<dto::LiveStateTexts>();
     http::Router router;
     auto cache = std::make_shared<LiveAnswerCache>();
     // From memory while the state and the next slide are known; the pool works out a next slide

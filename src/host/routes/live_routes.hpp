@@ -7,6 +7,7 @@
 
 #include "application/broadcast/broadcast_service.hpp"
 #include "application/broadcast/ports.hpp"
+#include "host/dto/live_state.hpp"
 #include "host/http/router.hpp"
 
 namespace orvane::host::routes {
@@ -14,6 +15,9 @@ namespace orvane::host::routes {
 struct LiveRouteDeps {
     std::shared_ptr<app::broadcast::BroadcastService> live;
     std::shared_ptr<const app::broadcast::BoardGate> board;
+    // Shared with the publisher, so that a command's answer reuses the text its STATE_UPDATE
+    // was made of; a fresh one when none is given.
+    std::shared_ptr<dto::LiveStateTexts> live_texts = nullptr;
 };
 
 http::Router live_router(LiveRouteDeps deps);

@@ -142,11 +142,22 @@ void put(json& out, const char* key, const std::optional<T>& value) {
 }  // namespace
 
 json stored_live_state(const LiveSession& s) {
+    // The slide on air is usually the current one as well: its text is parsed once.
+    const Slide* parsed_slide = nullptr;
+    const json* parsed_value = nullptr;
+    auto slide_value = [&](const Slide& slide) {
+        if (parsed_slide && parsed_slide->payload == slide.payload) return *parsed_value;
+        return parsed_or_null(slide.payload);
+    };
     json out = json::object();
     out["mode"] = std::string(domain::broadcast::display_mode_name(s.mode));
     out["slide"] = s.slide ? parsed_or_null(s.slide->payload) : json(nullptr);
-    if (s.current_slide) out["currentSlide"] = parsed_or_null(s.current_slide->payload);
-    if (s.preview_slide) out["previewSlide"] = parsed_or_null(s.preview_slide->payload);
+    if (s.slide) {
+        parsed_slide = &*s.slide;
+        parsed_value = &out["slide"];
+    }
+    if (s.current_slide) out["currentSlide"] = slide_value(*s.current_slide);
+    if (s.preview_slide) out["previewSlide"] = slide_value(*s.preview_slide);
     put(out, "isLive", s.is_live);
     put(out, "isBlackout", s.is_blackout);
     put(out, "isClearText", s.is_clear_text);

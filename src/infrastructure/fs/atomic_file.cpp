@@ -101,7 +101,7 @@ std::error_code AtomicFile::finish() {
     return ec;
 }
 
-std::error_code AtomicFile::rename_into_place(bool replace) {
+std::error_code AtomicFile::rename_into_place(bool replace, FolderSync folder) {
     if (fd_) return std::make_error_code(std::errc::operation_not_permitted);
     if (committed_) return std::make_error_code(std::errc::invalid_argument);
     int rc = replace ? ::rename(temp_.c_str(), target_.c_str())
@@ -110,16 +110,16 @@ std::error_code AtomicFile::rename_into_place(bool replace) {
     committed_ = true;
     // The new content is in place; a folder that cannot be synced (some file systems refuse)
     // only weakens durability across a power loss, so it does not undo the success.
-    (void)sync_directory(folder_of(target_));
+    if (folder == FolderSync::After) (void)sync_directory(folder_of(target_));
     return {};
 }
 
-std::error_code AtomicFile::commit() { return rename_into_place(true); }
+std::error_code AtomicFile::commit(FolderSync folder) { return rename_into_place(true, folder); }
 
-std::error_code AtomicFile::commit_if_absent() { return rename_into_place(false); }
+std::error_code AtomicFile::commit_if_absent() { return rename_into_place(false, FolderSync::After); }
 
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
-                             TempName naming) {
+                             TempName naming, FolderSync folder) {
     std::error_code ec;
     if (auto parent = target.parent_path(); !parent.empty()) {
         std::filesystem::create_directories(parent, ec);
@@ -129,7 +129,7 @@ std::error_code replace_file(const std::filesystem::path& target, std::string_vi
     if (!file) return file.error();
     if ((ec = file->write(bytes))) return ec;
     if ((ec = file->finish())) return ec;
-    return file->commit();
+    return file->commit(folder);
 }
 
 std::filesystem::path fixed_temp_path(const std::filesystem::path& target) {

@@ -27,6 +27,10 @@ enum class TempName {
     Short,
 };
 
+// Whether a commit also syncs the target's folder, so that the rename itself survives a power
+// loss. Without it a power loss may leave the old file in place of the new, never a broken one.
+enum class FolderSync { After, Skip };
+
 // A temporary file in the target's folder. Until `commit` succeeds the target is untouched; the
 // temporary is removed when the object goes away uncommitted.
 class AtomicFile {
@@ -48,14 +52,14 @@ public:
     // Flushes data and metadata to the disk and closes the file; commit needs it first.
     std::error_code finish();
     // Renames the temporary over the target, then syncs the folder so the rename survives a crash.
-    std::error_code commit();
+    std::error_code commit(FolderSync folder = FolderSync::After);
     // As commit, but fails with EEXIST instead of replacing an existing target.
     std::error_code commit_if_absent();
 
 private:
     AtomicFile(std::filesystem::path target, std::filesystem::path temp, UniqueFd fd)
         : target_(std::move(target)), temp_(std::move(temp)), fd_(std::move(fd)) {}
-    std::error_code rename_into_place(bool replace);
+    std::error_code rename_into_place(bool replace, FolderSync folder);
     void discard() noexcept;
 
     std::filesystem::path target_;
@@ -66,7 +70,8 @@ private:
 
 // Creates the target's folder when missing, then writes the bytes through an AtomicFile.
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
-                             unsigned mode = kSharedFileMode, TempName naming = TempName::Unique);
+                             unsigned mode = kSharedFileMode, TempName naming = TempName::Unique,
+                             FolderSync folder = FolderSync::After);
 
 // The fixed temporary of a target: "settings.json" gives "settings.json.tmp".
 std::filesystem::path fixed_temp_path(const std::filesystem::path& target);

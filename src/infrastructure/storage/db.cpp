@@ -58,6 +58,14 @@ constexpr const char* kTrimHistory =
     "SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ?1\n"
     ")";
 constexpr const char* kClearHistory = "DELETE FROM history";
+constexpr const char* kBegin = "BEGIN DEFERRED";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+// History entries, written at every slide put on air, are committed to the log without waiting
+// for the disk; plans are committed with a sync, which carries earlier entries to the disk too.
+// (The pragma takes effect when its statement is prepared, so it is never cached.)
+constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
+constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 constexpr const char* kWipe = "DELETE FROM history; DELETE FROM plans; DELETE FROM meta;";
 
 constexpr const char* kSchemaVersionKey = "schema_version";
@@ -69,8 +77,17 @@ DbError column_error(int column, const char* expected) {
     return {SQLITE_MISMATCH, "column " + std::to_string(column) + " is not " + expected};
 }
 
+// Finalizes a statement of its own; one borrowed from a StatementCache is only made ready again.
 struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+    bool borrowed = false;
+    void operator()(sqlite3_stmt* stmt) const noexcept {
+        if (!borrowed) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
 };
 
 // One prepared statement with positional parameters counted from 1.
@@ -82,7 +99,12 @@ public:
             sqlite3_finalize(raw);
             return app::fail(error_of(db));
         }
-        return Statement(db, raw);
+        return Statement(db, raw, false);
+    }
+    static DbResult<Statement> cached(sqlite3* db, StatementCache& cache, const char* sql) {
+        auto raw = cache.get(db, sql);
+        if (!raw) return app::fail(std::move(raw.error()));
+        return Statement(db, *raw, true);
     }
 
     DbResult<app::Done> bind(int index, std::string_view text) {
@@ -125,7 +147,7 @@ public:
     }
 
 private:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, bool borrowed) : db_(db), stmt_(stmt, StatementFinalizer{borrowed}) {}
 
     DbResult<app::Done> check(int rc) {
         if (rc != SQLITE_OK) return app::fail(error_of(db_));
@@ -176,6 +198,26 @@ DbResult<std::optional<std::string>> select_meta(sqlite3* db, const char* key) {
 
 DbResult<app::Done> record_schema_version(sqlite3* db) { return upsert_meta(db, kSchemaVersionKey, kSchemaVersion); }
 
+// While it lives, commits wait until the log is on the disk.
+class SyncedCommits {
+public:
+    explicit SyncedCommits(sqlite3* db) : db_(db) {}
+    SyncedCommits(const SyncedCommits&) = delete;
+    SyncedCommits& operator=(const SyncedCommits&) = delete;
+    ~SyncedCommits() {
+        if (on_) (void)exec(db_, kSyncNormal);
+    }
+    DbResult<app::Done> begin() {
+        ORVANE_TRY(exec(db_, kSyncFull));
+        on_ = true;
+        return app::Done{};
+    }
+
+private:
+    sqlite3* db_;
+    bool on_ = false;
+};
+
 // Rolls back unless committed, so an early return leaves the database as it was.
 class Transaction {
 public:
@@ -218,6 +260,7 @@ DbResult<DbConnection> open(const std::filesystem::path& path) {
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     ORVANE_TRY(exec(raw, kSchema));
     ORVANE_TRY(record_schema_version(raw));
+    ORVANE_TRY(exec(raw, kSyncNormal));
     return conn;
 }
 
@@ -244,6 +287,9 @@ DbResult<StoredPlans> load_plans(sqlite3* db) {
 
 DbResult<app::Done> replace_plans(sqlite3* db, const std::vector<StoredPlan>& plans,
                                   const std::optional<std::string>& active_id) {
+    // A committed plan must survive a power loss.
+    SyncedCommits durable(db);
+    ORVANE_TRY(durable.begin());
     Transaction tx(db);
     ORVANE_TRY(tx.begin());
     ORVANE_TRY(exec(db, kDeletePlans));
@@ -285,21 +331,73 @@ DbResult<std::vector<StoredHistoryEntry>> load_history(sqlite3* db, std::int64_t
     return out;
 }
 
-DbResult<app::Done> insert_history(sqlite3* db, std::uint64_t timestamp, const nlohmann::json& slide,
-                                   std::int64_t keep) {
+StatementCache::~StatementCache() {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+}
+
+DbResult<sqlite3_stmt*> StatementCache::get(sqlite3* db, const char* sql) {
+    for (auto& [text, stmt] : statements_)
+        if (text == sql) return stmt;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return app::fail(error_of(db));
+    }
+    statements_.emplace_back(sql, raw);
+    return raw;
+}
+
+namespace {
+
+DbResult<app::Done> run_cached(sqlite3* db, StatementCache& statements, const char* sql) {
+    auto stmt = Statement::cached(db, statements, sql);
+    if (!stmt) return app::fail(stmt.error());
+    return stmt->run();
+}
+
+// A transaction of cached statements; rolls back unless committed.
+class CachedTransaction {
+public:
+    CachedTransaction(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
+    CachedTransaction(const CachedTransaction&) = delete;
+    CachedTransaction& operator=(const CachedTransaction&) = delete;
+    ~CachedTransaction() {
+        if (open_) (void)run_cached(db_, statements_, kRollback);
+    }
+    DbResult<app::Done> begin() {
+        ORVANE_TRY(run_cached(db_, statements_, kBegin));
+        open_ = true;
+        return app::Done{};
+    }
+    DbResult<app::Done> commit() {
+        ORVANE_TRY(run_cached(db_, statements_, kCommit));
+        open_ = false;
+        return app::Done{};
+    }
+
+private:
+    sqlite3* db_;
+    StatementCache& statements_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std::uint64_t timestamp,
+                                   const nlohmann::json& slide, std::int64_t keep) {
     if (timestamp > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return app::fail(DbError{SQLITE_RANGE, "timestamp does not fit a signed 64-bit integer"});
-    // One commit, so one sync of the log, for the row and the trim together.
-    Transaction tx(db);
+    // One commit for the row and the trim together.
+    CachedTransaction tx(db, statements);
     ORVANE_TRY(tx.begin());
     {
-        auto insert = Statement::prepare(db, kInsertHistory);
+        auto insert = Statement::cached(db, statements, kInsertHistory);
         if (!insert) return app::fail(insert.error());
         ORVANE_TRY(insert->bind(1, static_cast<std::int64_t>(timestamp)));
         ORVANE_TRY(insert->bind(2, json::raw_of(slide)));
         ORVANE_TRY(insert->run());
     }
-    auto trim = Statement::prepare(db, kTrimHistory);
+    auto trim = Statement::cached(db, statements, kTrimHistory);
     if (!trim) return app::fail(trim.error());
     ORVANE_TRY(trim->bind(1, keep));
     ORVANE_TRY(trim->run());

@@ -13,6 +13,7 @@
 #include "application/shared/expected.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvane::infra::storage {
 
@@ -54,6 +55,27 @@ using DbConnection = std::unique_ptr<sqlite3, SqliteCloser>;
 
 namespace db {
 
+// Statements of one connection, prepared on first use and kept: the history write runs at every
+// slide put on air, and preparing parsed its SQL again each time. Keyed by the SQL text's
+// address, so only for the constant texts of this file. Must go before its connection closes.
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache();
+
+    // The statement, reset and with no parameters bound.
+    DbResult<::sqlite3_stmt*> get(sqlite3* db, const char* sql);
+
+private:
+    std::vector<std::pair<const char*, ::sqlite3_stmt*>> statements_;
+};
+
+}  // namespace db
+
+namespace db {
+
 // Read-write, create, URI file names, no internal mutex (the owner serialises).
 inline constexpr int kOpenFlags = 0x8046;
 inline constexpr int kBusyTimeoutMs = 5000;
@@ -62,18 +84,21 @@ inline constexpr const char* kSchemaVersion = "1";
 inline constexpr int kCantOpen = 14;
 
 // Opens (creating when missing) the database, switches to WAL, creates missing tables and
-// records the schema version.
+// records the schema version. Commits go to the log without a sync unless said otherwise: only
+// plans are committed durably.
 DbResult<DbConnection> open(const std::filesystem::path& path);
 // Plans by position; a payload that is not JSON loads as null.
 DbResult<StoredPlans> load_plans(sqlite3* db);
-// Replaces all plans and the active id in one transaction; on failure nothing changes.
+// Replaces all plans and the active id in one transaction, synced to the disk before it returns;
+// on failure nothing changes.
 DbResult<app::Done> replace_plans(sqlite3* db, const std::vector<StoredPlan>& plans,
                                   const std::optional<std::string>& active_id);
 // Newest first; a slide that is not JSON loads as null, a negative timestamp as 0.
 DbResult<std::vector<StoredHistoryEntry>> load_history(sqlite3* db, std::int64_t limit);
-// Appends one entry, then trims the table to the newest `keep` rows.
-DbResult<app::Done> insert_history(sqlite3* db, std::uint64_t timestamp, const nlohmann::json& slide,
-                                   std::int64_t keep);
+// Appends one entry, then trims the table to the newest `keep` rows, in one transaction written
+// to the log but not synced: a power loss may lose the last entries, never a plan.
+DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std::uint64_t timestamp,
+                                   const nlohmann::json& slide, std::int64_t keep);
 DbResult<app::Done> clear_history(sqlite3* db);
 // Empties the three tables and records the schema version again.
 DbResult<app::Done> wipe(sqlite3* db);

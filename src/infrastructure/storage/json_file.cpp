@@ -44,7 +44,7 @@ WriteResult write_any(const std::filesystem::path& path, const Json& value, cons
     if (!as_written)
         if (auto kept = keep_if_damaged(path, options); !kept) return kept;
     if (options.written) options.written->reset();
-    if ((ec = fs::replace_file(path, text, options.mode, fs::TempName::Fixed)))
+    if ((ec = fs::replace_file(path, text, options.mode, fs::TempName::Fixed, options.folder)))
         return app::fail(WriteError{"cannot write " + path.string() + ": " + fs::os_error_text(ec)});
     if (options.written) *options.written = stamp_of(path);
     return app::Done{};

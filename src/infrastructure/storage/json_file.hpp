@@ -38,6 +38,8 @@ struct JsonWriteOptions {
     // has that stamp it holds what was written, so it is not read back to be checked; each write
     // updates it.
     std::optional<FileStamp>* written = nullptr;
+    // Whether the folder is synced after the rename as well (see fs::FolderSync).
+    fs::FolderSync folder = fs::FolderSync::After;
 };
 
 // Pretty-printed text of the files: two-space indentation, ": " after keys, {} and [] for empty

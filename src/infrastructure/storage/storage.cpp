@@ -125,7 +125,7 @@ DbResult<std::vector<StoredHistoryEntry>> Storage::load_history() {
 
 DbResult<app::Done> Storage::push_history(std::uint64_t timestamp, const nlohmann::json& slide) {
     std::lock_guard lock(db_mutex_);
-    return db::insert_history(db_.get(), timestamp, slide, kHistoryLimit);
+    return db::insert_history(db_.get(), statements_, timestamp, slide, kHistoryLimit);
 }
 
 DbResult<app::Done> Storage::clear_history() {
@@ -187,6 +187,9 @@ WriteResult Storage::save_live_state(const nlohmann::json& state, std::function<
     options.readable = std::move(readable);
     // Written at every change of the live screen: read back only when something else touched it.
     options.written = &live_state_written_;
+    // Written at every change of the live screen: the file is synced before the rename, so a
+    // power loss leaves the previous state or this one; the folder's sync would only decide which.
+    options.folder = fs::FolderSync::Skip;
     return write_json(path_of(File::LiveState), state, options);
 }
 

@@ -99,6 +99,7 @@ private:
     std::filesystem::path dir_;
     std::mutex db_mutex_;
     DbConnection db_;
+    db::StatementCache statements_;  // of db_, under db_mutex_; finalized before db_ closes
     std::array<std::mutex, static_cast<std::size_t>(File::Count)> file_locks_;
     std::optional<FileStamp> live_state_written_;  // under the live state file's lock
 };

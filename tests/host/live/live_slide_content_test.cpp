@@ -82,6 +82,34 @@ TEST(LiveStateJson, SlidesOptionsAndBothKeyOrders) {
     EXPECT_TRUE(message.ends_with(R"("slide":null},"type":"STATE_UPDATE"})")) << message;
 }
 
+// The STATE_UPDATE and the command's answer wrap the text kept for a snapshot: it must be the
+// message built as a tree, and follow every change however small.
+TEST(LiveStateJson, KeptTextIsTheMessageOfTheLatestSnapshot) {
+    domain::broadcast::LiveSnapshot snap;
+    const Slide song{"s", R"({"id":"s","title":"Псалом","text":"a\nb","zeta":[1,{"y":2,"x":1}],"alpha":true})"};
+    snap.session.show(song);
+    snap.session.current_slide = song;
+    snap.next_slide = Slide{"n", R"({"id":"n","background":{"type":"video","value":"v.mp4","loop":true}})"};
+    snap.session.appearance_config = R"({"b":1,"a":0})";
+
+    LiveStateTexts texts;
+    auto first = texts.state_text(snap);
+    EXPECT_EQ(state_update_text(*first), raw_of(state_update_message(snap)));
+    EXPECT_EQ(texts.state_text(snap), first) << "an unchanged snapshot is not written out again";
+
+    snap.session.current_slide = Slide{"s", R"({"id":"s","title":"Псалом","text":"a\nc"})"};
+    auto changed = texts.state_text(snap);
+    EXPECT_EQ(state_update_text(*changed), raw_of(state_update_message(snap)));
+    EXPECT_NE(changed->find(R"("currentSlide":{"background":{"type":"color","value":"#000000"},"id":"s","meta":null,"text":"a\nc")"),
+              std::string::npos)
+        << *changed;
+    EXPECT_NE(changed->find(R"("alpha":true,"background":{"type":"color","value":"#000000"},"id":"s","meta":null,"text":"a\nb")"),
+              std::string::npos)
+        << *changed;
+    snap.session.is_blackout = true;
+    EXPECT_EQ(state_update_text(*texts.state_text(snap)), raw_of(state_update_message(snap)));
+}
+
 TEST(LiveStateJson, HistoryItemsKeepTimestampFirst) {
     EXPECT_EQ(raw_of(history_items_json({{R"({"b":1,"a":2})", 5}, {"oops", 3}})),
               R"([{"timestamp":5,"slide":{"a":2,"b":1}},{"timestamp":3,"slide":null}])");
