@@ -33,20 +33,16 @@ bool append_response_head(std::string& out, const http::HttpResponse& res, unsig
             return false;
 
     const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(code));
-    const char status_line[] = {'H',
-                                'T',
-                                'T',
-                                'P',
-                                '/',
-                                static_cast<char>('0' + version / 10),
-                                '.',
-                                static_cast<char>('0' + version % 10),
-                                ' ',
-                                static_cast<char>('0' + code / 100),
-                                static_cast<char>('0' + (code / 10) % 10),
-                                static_cast<char>('0' + code % 10),
-                                ' '};
-    out.append(status_line, sizeof status_line);
+    const auto digit = [](unsigned d) { return static_cast<char>('0' + d); };
+    out += "HTTP/";
+    out += digit(version / 10);
+    out += '.';
+    out += digit(version % 10);
+    out += ' ';
+    out += digit(code / 100);
+    out += digit(code / 10 % 10);
+    out += digit(code % 10);
+    out += ' ';
     out.append(reason.data(), reason.size());
     out += "\r\n";
     for (const auto& f : res.headers.fields()) {

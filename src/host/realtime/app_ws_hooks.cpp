@@ -55,16 +55,13 @@ WsConnection AppWsHooks::connect(const WsAdmission& admission, std::vector<std::
     return c;
 }
 
-namespace {
-std::string state_update(const std::shared_ptr<dto::LiveStateTexts>& texts, const domain::broadcast::LiveSnapshot& snapshot) {
-    if (!texts) return dump(dto::state_update_message(snapshot));
-    return dto::state_update_text(*texts->state_text(snapshot));
+std::string AppWsHooks::greeting_state() {
+    return dto::state_update_text(*deps_.live_texts->state_text(deps_.live.live->client_snapshot()));
 }
-}  // namespace
 
-std::string AppWsHooks::greeting_state() { return state_update(deps_.live_texts, deps_.live.live->client_snapshot()); }
-
-std::string AppWsHooks::fresh_state() { return state_update(deps_.live_texts, deps_.live.live->snapshot()); }
+std::string AppWsHooks::fresh_state() {
+    return dto::state_update_text(*deps_.live_texts->state_text(deps_.live.live->snapshot()));
+}
 
 std::string AppWsHooks::board_state() {
     return deps_.board ? dto::board_state_message(deps_.board->snapshot()) : std::string{};

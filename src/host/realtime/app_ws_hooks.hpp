@@ -26,13 +26,15 @@ struct AppWsDeps {
     // Without it the hub ignores board messages and sends no BOARD_STATE.
     std::shared_ptr<app::board::BoardService> board = {};
     // The publisher's texts of the live state, so that a greeting or a resync of an unchanged
-    // state is not written out again for every socket.
+    // state is not written out again for every socket; a fresh one when none is given.
     std::shared_ptr<dto::LiveStateTexts> live_texts = {};
 };
 
 class AppWsHooks final : public WsHooks {
 public:
-    explicit AppWsHooks(AppWsDeps deps) : deps_(std::move(deps)) {}
+    explicit AppWsHooks(AppWsDeps deps) : deps_(std::move(deps)) {
+        if (!deps_.live_texts) deps_.live_texts = std::make_shared<dto::LiveStateTexts>();
+    }
 
     WsConnection connect(const WsAdmission& admission, std::vector<std::string>& first_messages) override;
     std::string greeting_state() override;

@@ -5,17 +5,14 @@
 namespace orvane::host::realtime {
 
 OutgoingQueue::Put OutgoingQueue::try_put(OutMessage message) {
-    std::function<void()> wake;
     bool wake_writer = false;
     {
         std::lock_guard lock(mu_);
         if (closed_) return Put::Closed;
         if (items_.size() >= kCapacity) return Put::Full;
         items_.push_back(std::move(message));
-        wake = std::exchange(message_waker_, nullptr);
         wake_writer = std::exchange(writer_armed_, false);
     }
-    if (wake) wake();
     if (wake_writer) writer_waker_();
     return Put::Ok;
 }
@@ -46,18 +43,6 @@ std::optional<OutMessage> OutgoingQueue::try_take() {
     return out;
 }
 
-void OutgoingQueue::on_message(std::function<void()> waker) {
-    std::function<void()> now;
-    {
-        std::lock_guard lock(mu_);
-        if (!items_.empty() || closed_)
-            now = std::move(waker);
-        else
-            message_waker_ = std::move(waker);
-    }
-    if (now) now();
-}
-
 void OutgoingQueue::on_room(std::function<void()> waker) {
     std::function<void()> now;
     {
@@ -71,20 +56,17 @@ void OutgoingQueue::on_room(std::function<void()> waker) {
 }
 
 void OutgoingQueue::close() {
-    std::function<void()> a;
-    std::vector<std::function<void()>> b;
+    std::vector<std::function<void()>> room;
     bool wake_writer = false;
     {
         std::lock_guard lock(mu_);
         closed_ = true;
         items_.clear();
-        a = std::exchange(message_waker_, nullptr);
-        b = std::exchange(room_wakers_, {});
+        room = std::exchange(room_wakers_, {});
         wake_writer = std::exchange(writer_armed_, false);
     }
-    if (a) a();
     if (wake_writer) writer_waker_();
-    for (auto& w : b) w();
+    for (auto& w : room) w();
 }
 
 bool OutgoingQueue::closed() const {

@@ -30,8 +30,6 @@ public:
     Put try_put(OutMessage message);
     Put try_put_text(std::string text) { return try_put(OutMessage::of_text(std::make_shared<const std::string>(std::move(text)))); }
     std::optional<OutMessage> try_take();
-    // Called once when a message arrives (for the writer) after try_take found none.
-    void on_message(std::function<void()> waker);
     // The writer's wake-up, set once so that waiting costs no allocation: after `arm_message`
     // returned true, the next message (or the close) calls it once. False: one is already there.
     void set_message_waker(std::function<void()> waker);
@@ -46,7 +44,6 @@ private:
     mutable std::mutex mu_;
     std::deque<OutMessage> items_;
     bool closed_ = false;
-    std::function<void()> message_waker_;
     std::function<void()> writer_waker_;
     bool writer_armed_ = false;
     std::vector<std::function<void()>> room_wakers_;

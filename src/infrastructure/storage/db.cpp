@@ -218,28 +218,38 @@ private:
     bool on_ = false;
 };
 
-// Rolls back unless committed, so an early return leaves the database as it was.
+DbResult<app::Done> run_cached(sqlite3* db, StatementCache& statements, const char* sql) {
+    auto stmt = Statement::cached(db, statements, sql);
+    if (!stmt) return app::fail(stmt.error());
+    return stmt->run();
+}
+
+// Rolls back unless committed, so an early return leaves the database as it was. Given a
+// statement cache, its three statements come from there.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) {}
+    explicit Transaction(sqlite3* db, StatementCache* statements = nullptr) : db_(db), statements_(statements) {}
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction() {
-        if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (open_) (void)run(kRollback);
     }
     DbResult<app::Done> begin() {
-        auto begun = exec(db_, "BEGIN DEFERRED");
+        auto begun = run(kBegin);
         open_ = begun.ok();
         return begun;
     }
     DbResult<app::Done> commit() {
-        auto done = exec(db_, "COMMIT");
+        auto done = run(kCommit);
         if (done) open_ = false;
         return done;
     }
 
 private:
+    DbResult<app::Done> run(const char* sql) { return statements_ ? run_cached(db_, *statements_, sql) : exec(db_, sql); }
+
     sqlite3* db_;
+    StatementCache* statements_;
     bool open_ = false;
 };
 
@@ -347,48 +357,12 @@ DbResult<sqlite3_stmt*> StatementCache::get(sqlite3* db, const char* sql) {
     return raw;
 }
 
-namespace {
-
-DbResult<app::Done> run_cached(sqlite3* db, StatementCache& statements, const char* sql) {
-    auto stmt = Statement::cached(db, statements, sql);
-    if (!stmt) return app::fail(stmt.error());
-    return stmt->run();
-}
-
-// A transaction of cached statements; rolls back unless committed.
-class CachedTransaction {
-public:
-    CachedTransaction(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
-    CachedTransaction(const CachedTransaction&) = delete;
-    CachedTransaction& operator=(const CachedTransaction&) = delete;
-    ~CachedTransaction() {
-        if (open_) (void)run_cached(db_, statements_, kRollback);
-    }
-    DbResult<app::Done> begin() {
-        ORVANE_TRY(run_cached(db_, statements_, kBegin));
-        open_ = true;
-        return app::Done{};
-    }
-    DbResult<app::Done> commit() {
-        ORVANE_TRY(run_cached(db_, statements_, kCommit));
-        open_ = false;
-        return app::Done{};
-    }
-
-private:
-    sqlite3* db_;
-    StatementCache& statements_;
-    bool open_ = false;
-};
-
-}  // namespace
-
 DbResult<app::Done> insert_history(sqlite3* db, StatementCache& statements, std::uint64_t timestamp,
                                    const nlohmann::json& slide, std::int64_t keep) {
     if (timestamp > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return app::fail(DbError{SQLITE_RANGE, "timestamp does not fit a signed 64-bit integer"});
     // One commit for the row and the trim together.
-    CachedTransaction tx(db, statements);
+    Transaction tx(db, &statements);
     ORVANE_TRY(tx.begin());
     {
         auto insert = Statement::cached(db, statements, kInsertHistory);

@@ -72,10 +72,6 @@ private:
     std::vector<std::pair<const char*, ::sqlite3_stmt*>> statements_;
 };
 
-}  // namespace db
-
-namespace db {
-
 // Read-write, create, URI file names, no internal mutex (the owner serialises).
 inline constexpr int kOpenFlags = 0x8046;
 inline constexpr int kBusyTimeoutMs = 5000;
