@@ -118,6 +118,9 @@ TEST_F(PlayerAudio, TheFileDeviceReceivesTheTrackAtItsVolumeAndPitch) {
         ASSERT_EQ(control(*s, {{"action", "play"}, {"trackId", track_id(*s)}}).status, 200u);
         ASSERT_TRUE(eventually([&] { return !state(*s)["isPlaying"].get<bool>(); }, 5s));
         control(*s, {{"action", "stop"}});
+        // The file device writes its last buffer when the stream closes, which the stop answer
+        // does not wait for: the server's end does.
+        stop(*s);
         auto written = read_file(capture).value_or("");
         auto source = read_file(s->data_dir() / "audio" / "hymn.wav").value_or("");
         const auto data = source.find("data");
@@ -136,7 +139,6 @@ TEST_F(PlayerAudio, TheFileDeviceReceivesTheTrackAtItsVolumeAndPitch) {
             // period that the file device may keep back at its close.
             EXPECT_NEAR(static_cast<double>(written.size()), static_cast<double>(source.size()), 2 * 2208.0 * 4);
         }
-        stop(*s);
     }
 }
 
