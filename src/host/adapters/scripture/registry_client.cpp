@@ -61,13 +61,17 @@ RegistryClient::RegistryClient(std::shared_ptr<infra::net::HttpFetcher> fetcher,
     if (!setup_.proxies) setup_.proxies = infra::net::ProxyEnv::from_environment();
 }
 
-void RegistryClient::diagnose(const std::string& line) const {
-    if (setup_.diagnostics) {
-        setup_.diagnostics(line);
+namespace {
+
+void diagnose(const std::function<void(const std::string&)>& diagnostics, const std::string& line) {
+    if (diagnostics) {
+        diagnostics(line);
         return;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+}  // namespace
 
 FetchRequest RegistryClient::request_for(const std::string& url) const {
     FetchRequest r;
@@ -83,7 +87,9 @@ FetchRequest RegistryClient::request_for(const std::string& url) const {
 void RegistryClient::get_with_scheme_retry(FetchRequest request, std::function<void(FetchResult)> done) const {
     auto alternative = domain::alternate_scheme_url(request.url);
     auto second = request;
-    auto fetcher = fetcher_;
+    // Only the owner keeps the fetcher alive: a callback holding it could drop the last
+    // reference on the fetcher's own thread, which then could not be joined.
+    std::weak_ptr<infra::net::HttpFetcher> fetcher = fetcher_;
     fetcher_->fetch(std::move(request), [fetcher, alternative, second = std::move(second),
                                          done = std::move(done)](FetchResult first) mutable {
         const bool downgrade = alternative && alternative->starts_with("http://");
@@ -93,8 +99,13 @@ void RegistryClient::get_with_scheme_retry(FetchRequest request, std::function<v
             done(std::move(first));
             return;
         }
+        auto again = fetcher.lock();
+        if (!again) {  // the client is being torn down: no second attempt
+            done(std::move(first));
+            return;
+        }
         second.url = *alternative;
-        fetcher->fetch(std::move(second), [first = std::move(first), done = std::move(done)](FetchResult retried) mutable {
+        again->fetch(std::move(second), [first = std::move(first), done = std::move(done)](FetchResult retried) mutable {
             done(retried.outcome == Outcome::HeadError ? std::move(first) : std::move(retried));
         });
     });
@@ -104,17 +115,17 @@ void RegistryClient::fetch_registry(const std::string& url, std::function<void(R
     auto request = request_for(url);
     request.body_cap = setup_.limits.registry_body_cap;
     request.total_timeout = setup_.limits.registry_timeout;
-    auto self = *this;  // a copy of the settings, so the callback outlives nothing it needs
-    get_with_scheme_retry(std::move(request), [self, done = std::move(done)](FetchResult result) {
+    get_with_scheme_retry(std::move(request), [diagnostics = setup_.diagnostics,
+                                               done = std::move(done)](FetchResult result) {
         RegistryFetch out;
         switch (result.outcome) {
             case Outcome::HeadError:
-                self.diagnose("[Registry] Request error: " + result.debug_error);
+                diagnose(diagnostics, "[Registry] Request error: " + result.debug_error);
                 out.kind = RegistryFetch::Kind::Failure;
                 out.message = "Request error: " + result.error;
                 break;
             case Outcome::Status:
-                self.diagnose("[Registry] HTTP status: " + status_text(result.status));
+                diagnose(diagnostics, "[Registry] HTTP status: " + status_text(result.status));
                 break;
             case Outcome::TooLarge:
             case Outcome::BodyError: break;

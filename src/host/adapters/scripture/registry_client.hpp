@@ -84,7 +84,6 @@ public:
 
 private:
     infra::net::FetchRequest request_for(const std::string& url) const;
-    void diagnose(const std::string& line) const;
 
     std::shared_ptr<infra::net::HttpFetcher> fetcher_;
     RegistrySetup setup_;
