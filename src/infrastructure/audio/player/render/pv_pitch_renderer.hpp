@@ -10,6 +10,7 @@
 
 #include "application/media/ports.hpp"
 #include "infrastructure/audio/player/pv/fft.hpp"
+#include "infrastructure/audio/player/render/lame_library.hpp"
 
 namespace orvane::infra::audio {
 class FfmpegLibrary;
@@ -49,6 +50,7 @@ public:
 private:
     std::shared_ptr<pv::FftPlanner> planner_;
     std::shared_ptr<FfmpegLibrary> ffmpeg_;
+    LameLibrary lame_;
     std::size_t memory_budget_;
 };
 
