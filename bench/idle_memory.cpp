@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,14 +28,18 @@ using namespace std::chrono_literals;
 struct Resident {
     long total = 0, binary = 0, libraries = 0, anonymous = 0;
     int library_count = 0;
-    bool ffmpeg = false, curl = false, openssl = false;
+    std::map<std::string, long> by_name;  // file name, or "[anonymous]", "[heap]", "[stack]" …
 };
+
+// Libraries that features open when first used; each is named when it is mapped.
+constexpr const char* kOnDemand[] = {"libavformat", "libcurl", "libcrypto", "libsndfile", "libfftw3",
+                                     "libmp3lame", "libfreetype", "libasound"};
 
 Resident resident(pid_t pid, const fs::path& binary) {
     Resident r;
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
     std::string line, name;
-    std::map<std::string, bool> libraries;
+    std::map<std::string, bool> libraries;  // by path: one library maps several times
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string first;
@@ -49,16 +56,12 @@ Resident resident(pid_t pid, const fs::path& binary) {
         long kib = 0;
         words >> kib;
         r.total += kib;
+        r.by_name[name.empty() ? "[anonymous]" : fs::path(name).filename().string()] += kib;
         if (name.empty() || name.front() == '[') r.anonymous += kib;
         else if (fs::path(name).filename() == binary.filename()) r.binary += kib;
         else if (name.find(".so") != std::string::npos) r.libraries += kib;
     }
-    for (const auto& [lib, _] : libraries) {
-        ++r.library_count;
-        r.ffmpeg |= lib.find("libavformat") != std::string::npos;
-        r.curl |= lib.find("libcurl") != std::string::npos;
-        r.openssl |= lib.find("libcrypto") != std::string::npos;
-    }
+    r.library_count = static_cast<int>(libraries.size());
     return r;
 }
 
@@ -68,11 +71,36 @@ int threads(pid_t pid) {
     return n;
 }
 
-void print(const char* label, pid_t pid, const fs::path& binary) {
+// A "Name:   123 kB" field of a /proc file, in KiB; -1 when absent.
+long proc_field(pid_t pid, const char* file, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+void print(const char* label, pid_t pid, const fs::path& binary, bool largest = false) {
     auto r = resident(pid, binary);
-    std::printf("%-40s %6.1f MB  (binary %.1f, %d libraries %.1f, anonymous %.1f; %d threads)%s%s%s\n", label,
+    std::printf("%-40s %6.1f MB  (binary %.1f, %d libraries %.1f, anonymous %.1f; %d threads)", label,
                 r.total / 1024.0, r.binary / 1024.0, r.library_count, r.libraries / 1024.0, r.anonymous / 1024.0,
-                threads(pid), r.ffmpeg ? " FFmpeg" : "", r.curl ? " libcurl" : "", r.openssl ? " OpenSSL" : "");
+                threads(pid));
+    for (const char* lib : kOnDemand)
+        for (const auto& [name, _] : r.by_name)
+            if (name.rfind(lib, 0) == 0) {
+                std::printf(" %s", lib + 3);
+                break;
+            }
+    std::printf("\n%-40s VmRSS %.1f MB, Pss %.1f MB, Private_Dirty %.1f MB\n", "", proc_field(pid, "status", "VmRSS") / 1024.0,
+                proc_field(pid, "smaps_rollup", "Pss") / 1024.0, proc_field(pid, "smaps_rollup", "Private_Dirty") / 1024.0);
+    if (!largest) return;
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [name, kib] : r.by_name) sorted.emplace_back(kib, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("%-40s largest:", "");
+    for (std::size_t i = 0; i < sorted.size() && i < 12; ++i)
+        std::printf(" %s %.2f;", sorted[i].second.c_str(), sorted[i].first / 1024.0);
+    std::printf("\n");
 }
 
 // The blocking pool gives memory back one second after it falls idle.
@@ -93,7 +121,7 @@ void run() {
     }
     const fs::path binary = fs::read_symlink("/proc/" + std::to_string(server.pid()) + "/exe");
     settle();
-    print("idle, empty media folder", server.pid(), binary);
+    print("idle, empty media folder", server.pid(), binary, true);
 
     // A track put there and found by a rescan: its header is probed, not yet decoded.
     testing::write_wav(dir / "audio" / "hymn.wav", 8000 * 10);

@@ -25,15 +25,18 @@ std::shared_ptr<app::recording::RecordingService> build_recording(
     std::shared_ptr<infra::storage::Storage> storage, std::shared_ptr<const app::Clock> clock,
     std::shared_ptr<realtime::BroadcastChannel> events, std::vector<domain::recording::RecordingTrack> initial,
     RecordingOptions options) {
+    // One libsndfile for the takes written, recovered and trimmed; opened by the first of them.
+    auto sndfile = std::make_shared<infra::recording::SndfileLibrary>();
     std::shared_ptr<infra::recording::FileTakeJournal> journal;
-    if (storage) journal = std::make_shared<infra::recording::FileTakeJournal>(storage->dir());
+    if (storage) journal = std::make_shared<infra::recording::FileTakeJournal>(storage->dir(), sndfile);
     infra::recording::RecorderOptions recorder;
+    recorder.sndfile = sndfile;
     recorder.generator_without_input = options.generator_without_input;
     recorder.journal = journal;
     app::recording::RecordingPorts ports{
         std::make_shared<infra::recording::AudioRecorderEngine>(recorder),
         std::make_shared<infra::recording::StorageRecordingStore>(storage),
-        std::make_shared<infra::recording::WavTrimmer>(),
+        std::make_shared<infra::recording::WavTrimmer>(sndfile),
         std::move(clock),
         std::make_shared<WsTelemetrySink>(std::move(events)),
         journal,

@@ -10,7 +10,8 @@ namespace orvane::host::net {
 namespace asio = boost::asio;
 
 namespace {
-// Enough threads that slow uploads or long file work never starve short requests.
+// Enough threads that slow uploads or long file work never starve short requests; each is started
+// when the work first needs it.
 constexpr std::size_t kBlockingThreads = 64;
 // Each I/O context holds three descriptors (its epoll set, wake-up event and timer): at most one
 // context per this many descriptors of the limit, so a low limit leaves them to connections.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "infrastructure/audio/alsa_library.hpp"
+
 namespace orvane::infra::audio {
 
 enum class Direction { Capture, Playback };
@@ -18,8 +20,8 @@ struct PcmHint {
     bool output = true;  // IOID absent or "Output"
 };
 
-// Every PCM hint in ALSA's order; empty when the hints cannot be read.
-std::vector<PcmHint> pcm_hints();
+// Every PCM hint in ALSA's order; empty when the hints cannot be read or ALSA is not loaded.
+std::vector<PcmHint> pcm_hints(AlsaLibrary& alsa);
 
 enum class SampleFormat { S16, U16, F32, Other };
 
@@ -39,13 +41,11 @@ struct PcmConfig {
 // - channels: 2 when the device accepts 2, else its nearest count (its minimum when that is
 //   above 2, as on multichannel interfaces; 1 on a mono device);
 // - rate: 48000 Hz when accepted, else 44100 Hz, else the accepted rate nearest 48000 Hz.
-// None when the device cannot be opened (it is busy, gone, or the name is unknown).
-std::optional<PcmConfig> default_config(const std::string& name, Direction direction);
+// None when the device cannot be opened (it is busy, gone, the name is unknown, or ALSA is not
+// loaded).
+std::optional<PcmConfig> default_config(AlsaLibrary& alsa, const std::string& name, Direction direction);
 
 // The default device of the direction: the PCM "default" when it opens; else none.
-std::optional<std::string> default_device(Direction direction);
-
-// Keeps ALSA's own diagnostics off standard error; our callers log what matters. Idempotent.
-void quiet_alsa_diagnostics();
+std::optional<std::string> default_device(AlsaLibrary& alsa, Direction direction);
 
 }  // namespace orvane::infra::audio

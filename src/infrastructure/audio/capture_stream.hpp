@@ -32,7 +32,7 @@ public:
 
     // Opens and starts the PCM in the given format, channel count and rate (exactly: a device
     // that cannot deliver them is refused). Only S16, U16 and F32 are read.
-    static app::Expected<std::unique_ptr<CaptureStream>, std::string> open(const std::string& name,
+    static app::Expected<std::unique_ptr<CaptureStream>, std::string> open(AlsaLibrary& alsa, const std::string& name,
                                                                           const PcmConfig& config,
                                                                           Callbacks callbacks);
     ~CaptureStream();  // stops the thread and closes the PCM

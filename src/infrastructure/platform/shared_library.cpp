@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "infrastructure/logging/tracing.hpp"
+
 namespace orvane::infra::platform {
 
 namespace {
@@ -40,6 +42,10 @@ app::Expected<void*, std::string> SharedLibrary::symbol(const char* name) const 
     void* address = ::dlsym(handle_, name);
     if (!address) return app::fail(loader_failure());
     return address;
+}
+
+void log_load_failure(const char* target, const std::string& failure, const char* consequence) {
+    logging::logger(target)->error("{}; {}", failure, consequence);
 }
 
 }  // namespace orvane::infra::platform

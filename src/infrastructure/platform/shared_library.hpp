@@ -3,6 +3,7 @@
 // server which never uses the feature does not keep them and all they depend on mapped.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "application/shared/expected.hpp"
@@ -57,6 +58,79 @@ private:
     std::once_flag once_;
     std::shared_ptr<const Table> table_;
     std::string failure_;
+};
+
+// Writes the error line of a library that could not be loaded.
+void log_load_failure(const char* target, const std::string& failure, const char* consequence);
+
+// What a library loaded on first use is called and what its absence means.
+struct LazyLibraryNames {
+    const char* soname;       // the versioned soname of the binary interface compiled against
+    const char* title;        // "libsndfile", in "<title> could not be loaded: <why>"
+    const char* log_target;   // the logger's name
+    const char* consequence;  // logged after the failure: "takes cannot be written"
+};
+
+// Declares the table `Api` of the functions an X-macro `LIST` names, each member typed as the
+// function's declaration says, with the names of its library (a LazyLibraryNames), and the
+// `resolve` that fills it: every member, or the text naming the first function missing.
+#define ORVANE_FUNCTION_TABLE(Api, LIST, ...)                                                \
+    struct Api {                                                                             \
+        static constexpr ::orvane::infra::platform::LazyLibraryNames kNames{__VA_ARGS__};    \
+        LIST(ORVANE_FUNCTION_TABLE_MEMBER)                                                   \
+    };                                                                                       \
+    std::optional<std::string> resolve(const ::orvane::infra::platform::SharedLibrary& library, Api& api)
+#define ORVANE_FUNCTION_TABLE_MEMBER(name) decltype(&::name) name = nullptr;
+
+// Inside a `resolve`: resolves one function into the table, or returns the loader's text.
+#define ORVANE_RESOLVE_FUNCTION(name)                                                          \
+    if (auto resolved = library.function<decltype(&::name)>(#name)) api.name = *resolved; \
+    else return std::move(resolved.error());
+
+// The `resolve` of a table that needs nothing more than its functions.
+#define ORVANE_DEFINE_RESOLVE(Api, LIST)                                                              \
+    std::optional<std::string> resolve(const ::orvane::infra::platform::SharedLibrary& library, Api& api) { \
+        LIST(ORVANE_RESOLVE_FUNCTION)                                                                 \
+        return std::nullopt;                                                                          \
+    }
+
+// The library of one table, loaded on the first `api` from any thread; every later call has the
+// same answer. A failure is "<title> could not be loaded: <loader text>", logged once. The first
+// call reads from disk: it belongs where the feature's own file work runs, never on an I/O
+// thread. Another soname is for tests.
+template <typename Api>
+class LazyLibrary {
+public:
+    explicit LazyLibrary(std::string soname = Api::kNames.soname) : soname_(std::move(soname)) {}
+    LazyLibrary(const LazyLibrary&) = delete;
+    LazyLibrary& operator=(const LazyLibrary&) = delete;
+
+    app::Expected<std::shared_ptr<const Api>, std::string> api() {
+        return table_.get([this]() -> app::Expected<std::shared_ptr<const Api>, std::string> {
+            auto loaded = load();
+            if (loaded) return loaded;
+            auto failure = std::string(Api::kNames.title) + " could not be loaded: " + loaded.error();
+            log_load_failure(Api::kNames.log_target, failure, Api::kNames.consequence);
+            return app::fail(std::move(failure));
+        });
+    }
+
+private:
+    struct Loaded {
+        SharedLibrary library;
+        Api api;
+    };
+
+    app::Expected<std::shared_ptr<const Api>, std::string> load() const {
+        auto library = SharedLibrary::open(soname_);
+        if (!library) return app::fail(std::move(library.error()));
+        auto loaded = std::make_shared<Loaded>(Loaded{std::move(*library), {}});
+        if (auto missing = resolve(loaded->library, loaded->api)) return app::fail(std::move(*missing));
+        return std::shared_ptr<const Api>(loaded, &loaded->api);
+    }
+
+    std::string soname_;
+    LoadOnce<Api> table_;
 };
 
 }  // namespace orvane::infra::platform

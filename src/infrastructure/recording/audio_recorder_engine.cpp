@@ -118,7 +118,7 @@ struct AudioRecorderEngine::Input {
         auto raw = engine.resolve_input_device(device);
         std::string why;
         if (raw) {
-            auto config = audio::default_config(*raw, audio::Direction::Capture);
+            auto config = audio::default_config(*engine.options_.alsa, *raw, audio::Direction::Capture);
             if (config && config->channels > 0) {
                 if (rate) config->rate = *rate;
                 if (config->format == audio::SampleFormat::Other) {
@@ -129,7 +129,7 @@ struct AudioRecorderEngine::Input {
                         buffer.clear();
                         buffer.reserve(config->rate);
                     }
-                    auto opened = audio::CaptureStream::open(*raw, *config, callbacks());
+                    auto opened = audio::CaptureStream::open(*engine.options_.alsa, *raw, *config, callbacks());
                     if (opened) {
                         stream = std::move(opened.value());
                         if (lost) log()->info("the input {} is back", *raw);
@@ -201,13 +201,13 @@ AudioRecorderEngine::~AudioRecorderEngine() {
 
 std::vector<std::pair<app::recording::InputDevice, std::string>> AudioRecorderEngine::devices_with_raw() {
     std::vector<InputCandidate> candidates;
-    for (const auto& hint : audio::pcm_hints()) {
+    for (const auto& hint : audio::pcm_hints(*options_.alsa)) {
         if (!hint.input) continue;
         std::optional<unsigned> channels;
-        if (auto config = audio::default_config(hint.name, audio::Direction::Capture)) channels = config->channels;
+        if (auto config = audio::default_config(*options_.alsa, hint.name, audio::Direction::Capture)) channels = config->channels;
         candidates.push_back({hint.name, channels});
     }
-    return list_input_devices(candidates, audio::default_device(audio::Direction::Capture),
+    return list_input_devices(candidates, audio::default_device(*options_.alsa, audio::Direction::Capture),
                               [](std::string_view raw) { return audio::friendly_audio_device_name(raw); });
 }
 
@@ -227,11 +227,11 @@ std::optional<std::string> AudioRecorderEngine::resolve_input_device(const std::
                     break;
                 }
             }
-            for (const auto& hint : audio::pcm_hints())
+            for (const auto& hint : audio::pcm_hints(*options_.alsa))
                 if (hint.input && hint.name == wanted) return hint.name;
         }
     }
-    return audio::default_device(audio::Direction::Capture);
+    return audio::default_device(*options_.alsa, audio::Direction::Capture);
 }
 
 app::Expected<AudioRecorderEngine::OpenTake, std::string> AudioRecorderEngine::open_take(
@@ -242,7 +242,7 @@ app::Expected<AudioRecorderEngine::OpenTake, std::string> AudioRecorderEngine::o
     std::string error = "no free file name";
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         auto path = unique_recording_path(dir, file_name);
-        auto created = TakeFile::create(path, sample_rate, kChannels);
+        auto created = TakeFile::create(*options_.sndfile, path, sample_rate, kChannels);
         if (!created) {
             error = created.error().message;
             if (created.error().exists) continue;
@@ -311,7 +311,7 @@ app::Expected<std::string, std::string> AudioRecorderEngine::start(const std::st
     std::uint32_t rate = kFallbackRate;
     auto device = resolve_input_device(device_id);
     if (device) {
-        if (auto config = audio::default_config(*device, audio::Direction::Capture))
+        if (auto config = audio::default_config(*options_.alsa, *device, audio::Direction::Capture))
             rate = config->rate;
         else
             device.reset();

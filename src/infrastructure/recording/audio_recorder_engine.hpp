@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "application/recording/ports.hpp"
+#include "infrastructure/audio/alsa_library.hpp"
 #include "infrastructure/recording/take_file.hpp"
 #include "infrastructure/recording/take_journal.hpp"
 
@@ -28,6 +29,8 @@ struct RecorderOptions {
     // A take goes on in a next file before its audio reaches this size.
     std::uint64_t max_data_bytes = kMaxWavDataBytes;
     std::shared_ptr<FileTakeJournal> journal;  // optional
+    std::shared_ptr<SndfileLibrary> sndfile = std::make_shared<SndfileLibrary>();
+    std::shared_ptr<audio::AlsaLibrary> alsa = std::make_shared<audio::AlsaLibrary>();
     std::chrono::milliseconds tick{100};
 };
 

@@ -1,7 +1,6 @@
 #include "infrastructure/recording/take_file.hpp"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <fstream>
 
 #include "infrastructure/fs/os_error.hpp"
+#include "infrastructure/recording/sndfile_library.hpp"
 
 namespace orvane::infra::recording {
 
@@ -34,12 +34,17 @@ bool pwrite_all(int fd, const void* data, std::size_t size, off_t at) {
 }  // namespace
 
 struct TakeFile::Handle {
+    std::shared_ptr<const SndfileApi> sf;
     SNDFILE* file = nullptr;
 };
 
-app::Expected<std::unique_ptr<TakeFile>, TakeFile::CreateError> TakeFile::create(const std::filesystem::path& path,
+app::Expected<std::unique_ptr<TakeFile>, TakeFile::CreateError> TakeFile::create(SndfileLibrary& sndfile,
+                                                                               const std::filesystem::path& path,
                                                                                std::uint32_t sample_rate,
                                                                                std::uint16_t channels) {
+    // Before the file exists: without the library nothing is left behind.
+    auto sf = sndfile.api();
+    if (!sf) return app::fail(CreateError{false, std::move(sf.error())});
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int err = errno;
@@ -50,9 +55,10 @@ app::Expected<std::unique_ptr<TakeFile>, TakeFile::CreateError> TakeFile::create
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     auto handle = std::make_unique<Handle>();
-    handle->file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    handle->sf = std::move(*sf);
+    handle->file = handle->sf->sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!handle->file) {
-        std::string text = sf_strerror(nullptr);
+        std::string text = handle->sf->sf_strerror(nullptr);
         ::close(fd);
         ::unlink(path.c_str());
         return app::fail(CreateError{false, text});
@@ -64,21 +70,21 @@ TakeFile::TakeFile(std::filesystem::path path, int fd, std::unique_ptr<Handle> h
     : path_(std::move(path)), fd_(fd), handle_(std::move(handle)), channels_(channels) {}
 
 TakeFile::~TakeFile() {
-    if (handle_ && handle_->file) sf_close(handle_->file);
+    if (handle_ && handle_->file) handle_->sf->sf_close(handle_->file);
     if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t TakeFile::write(std::span<const std::int16_t> samples) {
     if (!handle_->file || samples.empty()) return 0;
     std::size_t whole = samples.size() - samples.size() % channels_;
-    auto written = sf_write_short(handle_->file, samples.data(), static_cast<sf_count_t>(whole));
+    auto written = handle_->sf->sf_write_short(handle_->file, samples.data(), static_cast<sf_count_t>(whole));
     if (written < 0) written = 0;
     if (static_cast<std::size_t>(written) < whole) {
-        last_error_ = sf_strerror(handle_->file);
+        last_error_ = handle_->sf->sf_strerror(handle_->file);
         // A short write may end inside a frame; the next write starts again at its beginning.
         written -= written % channels_;
         auto frames = static_cast<sf_count_t>((data_bytes_ / 2 + static_cast<std::uint64_t>(written)) / channels_);
-        sf_seek(handle_->file, frames, SFM_WRITE | SEEK_SET);
+        handle_->sf->sf_seek(handle_->file, frames, SFM_WRITE | SEEK_SET);
     }
     data_bytes_ += static_cast<std::uint64_t>(written) * 2;
     return static_cast<std::size_t>(written);
@@ -86,8 +92,8 @@ std::size_t TakeFile::write(std::span<const std::int16_t> samples) {
 
 bool TakeFile::update_header() {
     if (!handle_->file) return false;
-    sf_command(handle_->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    return sf_error(handle_->file) == SF_ERR_NO_ERROR;
+    handle_->sf->sf_command(handle_->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    return handle_->sf->sf_error(handle_->file) == SF_ERR_NO_ERROR;
 }
 
 bool TakeFile::sync() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
@@ -95,7 +101,7 @@ bool TakeFile::sync() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 std::optional<std::string> TakeFile::finalize() {
     std::optional<std::string> error;
     if (handle_->file) {
-        if (sf_close(handle_->file) != 0) error = sf_strerror(nullptr);
+        if (handle_->sf->sf_close(handle_->file) != 0) error = handle_->sf->sf_strerror(nullptr);
         handle_->file = nullptr;
     }
     if (fd_ >= 0) {
@@ -161,9 +167,11 @@ std::optional<WavFacts> repair_wav(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-std::optional<WavSummary> summarize_wav(const std::filesystem::path& path) {
+std::optional<WavSummary> summarize_wav(SndfileLibrary& sndfile, const std::filesystem::path& path) {
+    auto sf = sndfile.api();
+    if (!sf) return std::nullopt;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = (*sf)->sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return std::nullopt;
     WavSummary summary;
     if (info.samplerate > 0) summary.duration = static_cast<double>(info.frames) / info.samplerate;
@@ -171,13 +179,13 @@ std::optional<WavSummary> summarize_wav(const std::filesystem::path& path) {
     const sf_count_t block = std::max(1, info.samplerate / 10);
     std::vector<short> buffer(static_cast<std::size_t>(block) * std::max(1, info.channels));
     for (;;) {
-        auto frames = sf_readf_short(file, buffer.data(), block);
+        auto frames = (*sf)->sf_readf_short(file, buffer.data(), block);
         if (frames <= 0) break;
         int peak = 0;
         for (sf_count_t i = 0; i < frames * info.channels; ++i) peak = std::max(peak, std::abs(int(buffer[i])));
         summary.peaks.push_back(std::min(1.0, peak / 32768.0));
     }
-    sf_close(file);
+    (*sf)->sf_close(file);
     return summary;
 }
 

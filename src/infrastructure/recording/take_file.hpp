@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/shared/expected.hpp"
+#include "infrastructure/recording/sndfile_library.hpp"
 
 namespace orvane::infra::recording {
 
@@ -24,7 +25,9 @@ public:
         bool exists = false;
         std::string message;
     };
-    static app::Expected<std::unique_ptr<TakeFile>, CreateError> create(const std::filesystem::path& path,
+    // Without libsndfile the file is not created and the message is the loader's.
+    static app::Expected<std::unique_ptr<TakeFile>, CreateError> create(SndfileLibrary& sndfile,
+                                                                       const std::filesystem::path& path,
                                                                        std::uint32_t sample_rate,
                                                                        std::uint16_t channels);
     ~TakeFile();  // closes without reporting; finalize() first to learn of errors
@@ -74,6 +77,6 @@ struct WavSummary {
     double duration = 0.0;
     std::vector<double> peaks;
 };
-std::optional<WavSummary> summarize_wav(const std::filesystem::path& path);
+std::optional<WavSummary> summarize_wav(SndfileLibrary& sndfile, const std::filesystem::path& path);
 
 }  // namespace orvane::infra::recording

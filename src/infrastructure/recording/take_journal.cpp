@@ -60,7 +60,8 @@ std::optional<std::vector<JournalEntry>> parse_take_journal(std::string_view tex
     return entries;
 }
 
-FileTakeJournal::FileTakeJournal(std::filesystem::path data_dir) : path_(data_dir / kJournalFile) {
+FileTakeJournal::FileTakeJournal(std::filesystem::path data_dir, std::shared_ptr<SndfileLibrary> sndfile)
+    : path_(data_dir / kJournalFile), sndfile_(std::move(sndfile)) {
     auto text = storage::read_text_file(path_);
     if (!text) return;
     auto entries = parse_take_journal(*text);
@@ -87,7 +88,7 @@ std::vector<JournalEntry> FileTakeJournal::unfinished() {
 
 std::optional<app::recording::Take> FileTakeJournal::recover(const JournalEntry& entry) {
     auto facts = repair_wav(entry.path);
-    auto summary = facts ? summarize_wav(entry.path) : std::nullopt;
+    auto summary = facts ? summarize_wav(*sndfile_, entry.path) : std::nullopt;
     if (!summary) {
         log()->warn("take {} is not recovered: {} is missing or not a WAV file", entry.id, entry.path.string());
         return std::nullopt;

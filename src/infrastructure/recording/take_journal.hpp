@@ -3,6 +3,7 @@
 // entry is written before its file gets any audio and removed once the take is listed and
 // saved, so after a crash every unfinished take file can be repaired and listed again.
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "application/recording/ports.hpp"
+#include "infrastructure/recording/sndfile_library.hpp"
 
 namespace orvane::infra::recording {
 
@@ -21,7 +23,9 @@ std::optional<std::vector<app::recording::JournalEntry>> parse_take_journal(std:
 class FileTakeJournal final : public app::recording::TakeJournal {
 public:
     // Reads the journal; one that cannot be read is kept as "<name>.bad" and ignored.
-    explicit FileTakeJournal(std::filesystem::path data_dir);
+    // The library reads the takes that are recovered.
+    explicit FileTakeJournal(std::filesystem::path data_dir,
+                             std::shared_ptr<SndfileLibrary> sndfile = std::make_shared<SndfileLibrary>());
 
     // Names a take file before audio goes into it; false when the journal could not be written.
     bool add(const app::recording::JournalEntry& entry);
@@ -34,6 +38,7 @@ private:
     bool write_locked();
 
     std::filesystem::path path_;
+    std::shared_ptr<SndfileLibrary> sndfile_;
     std::mutex mu_;
     std::vector<app::recording::JournalEntry> entries_;
     std::vector<app::recording::JournalEntry> at_start_;

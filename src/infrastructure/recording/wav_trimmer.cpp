@@ -1,7 +1,6 @@
 #include "infrastructure/recording/wav_trimmer.hpp"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "infrastructure/fs/atomic_file.hpp"
 #include "infrastructure/fs/os_error.hpp"
 #include "infrastructure/fs/unique_fd.hpp"
+#include "infrastructure/recording/sndfile_library.hpp"
 
 namespace orvane::infra::recording {
 
@@ -38,17 +38,17 @@ constexpr std::size_t kBlockFrames = 4096;
 std::string errno_text(int err) { return fs::os_error_text(std::error_code(err, std::generic_category())); }
 
 struct SndFile {
+    const SndfileApi& sf;
     SNDFILE* file = nullptr;
-    SndFile() = default;
-    explicit SndFile(SNDFILE* f) : file(f) {}
+    SndFile(const SndfileApi& api, SNDFILE* f) : sf(api), file(f) {}
     SndFile(const SndFile&) = delete;
     SndFile& operator=(const SndFile&) = delete;
     ~SndFile() {
-        if (file) sf_close(file);
+        if (file) sf.sf_close(file);
     }
     // Closes now; libsndfile writes the header's sizes here.
     int close() {
-        int rc = file ? sf_close(file) : 0;
+        int rc = file ? sf.sf_close(file) : 0;
         file = nullptr;
         return rc;
     }
@@ -58,15 +58,23 @@ struct SndFile {
 // b is s >> (32 - b) and its level |s| / 2^(b-1) equals |s| / 2^31 for every depth.
 struct IntSamples {
     using Sample = int;
-    static sf_count_t read(SNDFILE* f, int* out, sf_count_t frames) { return sf_readf_int(f, out, frames); }
-    static sf_count_t write(SNDFILE* f, const int* in, sf_count_t frames) { return sf_writef_int(f, in, frames); }
+    static sf_count_t read(const SndfileApi& sf, SNDFILE* f, int* out, sf_count_t frames) {
+        return sf.sf_readf_int(f, out, frames);
+    }
+    static sf_count_t write(const SndfileApi& sf, SNDFILE* f, const int* in, sf_count_t frames) {
+        return sf.sf_writef_int(f, in, frames);
+    }
     static double level(int s) { return static_cast<double>(std::llabs(static_cast<long long>(s))) / 2147483648.0; }
 };
 
 struct FloatSamples {
     using Sample = float;
-    static sf_count_t read(SNDFILE* f, float* out, sf_count_t frames) { return sf_readf_float(f, out, frames); }
-    static sf_count_t write(SNDFILE* f, const float* in, sf_count_t frames) { return sf_writef_float(f, in, frames); }
+    static sf_count_t read(const SndfileApi& sf, SNDFILE* f, float* out, sf_count_t frames) {
+        return sf.sf_readf_float(f, out, frames);
+    }
+    static sf_count_t write(const SndfileApi& sf, SNDFILE* f, const float* in, sf_count_t frames) {
+        return sf.sf_writef_float(f, in, frames);
+    }
     static double level(float s) { return std::fabs(static_cast<double>(s)); }
 };
 
@@ -74,8 +82,8 @@ struct FloatSamples {
 // the peak of each group of frames / 200 frames (at least 1), and of the rest when it is not
 // silent.
 template <class Kind>
-app::Expected<std::vector<double>, std::string> copy_and_measure(SNDFILE* reader, SNDFILE* writer, int channels,
-                                                                 std::uint64_t frames) {
+app::Expected<std::vector<double>, std::string> copy_and_measure(const SndfileApi& sf, SNDFILE* reader, SNDFILE* writer,
+                                                                 int channels, std::uint64_t frames) {
     const std::uint64_t every = std::max<std::uint64_t>(frames / kTrimWaveformPoints, 1);
     std::vector<double> waveform;
     waveform.reserve(kTrimWaveformPoints + 1);
@@ -84,12 +92,13 @@ app::Expected<std::vector<double>, std::string> copy_and_measure(SNDFILE* reader
     std::vector<typename Kind::Sample> block(kBlockFrames * static_cast<std::size_t>(channels));
     while (done < frames) {
         const auto want = static_cast<sf_count_t>(std::min<std::uint64_t>(kBlockFrames, frames - done));
-        const sf_count_t got = Kind::read(reader, block.data(), want);
+        const sf_count_t got = Kind::read(sf, reader, block.data(), want);
         if (got != want) {
-            const char* why = sf_error(reader) ? sf_strerror(reader) : "unexpected end of file";
+            const char* why = sf.sf_error(reader) ? sf.sf_strerror(reader) : "unexpected end of file";
             return app::fail(std::string(kReadFailed) + why);
         }
-        if (Kind::write(writer, block.data(), got) != got) return app::fail(std::string(kWriteFailed) + sf_strerror(writer));
+        if (Kind::write(sf, writer, block.data(), got) != got)
+            return app::fail(std::string(kWriteFailed) + sf.sf_strerror(writer));
         for (sf_count_t f = 0; f < got; ++f) {
             for (int c = 0; c < channels; ++c) {
                 const double level = Kind::level(block[static_cast<std::size_t>(f * channels + c)]);
@@ -130,14 +139,17 @@ bool supported_wav(const SF_INFO& info) {
 
 }  // namespace
 
-app::Expected<TrimOutcome, std::string> trim_wav(const std::filesystem::path& path, double in_point,
-                                                 double out_point) {
+app::Expected<TrimOutcome, std::string> trim_wav(SndfileLibrary& sndfile, const std::filesystem::path& path,
+                                                 double in_point, double out_point) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return app::fail(std::string(kNotFound));
 
+    auto api = sndfile.api();
+    if (!api) return app::fail(std::string(kOpenFailed) + api.error());
+    const SndfileApi& sf = **api;
     SF_INFO info{};
-    SndFile reader(sf_open(path.c_str(), SFM_READ, &info));
-    if (!reader.file) return app::fail(std::string(kOpenFailed) + sf_strerror(nullptr));
+    SndFile reader(sf, sf.sf_open(path.c_str(), SFM_READ, &info));
+    if (!reader.file) return app::fail(std::string(kOpenFailed) + sf.sf_strerror(nullptr));
     if (info.channels <= 0) return app::fail(std::string(kOpenFailed) + "the file declares no channels");
     if (!supported_wav(info)) return app::fail(std::string(kOpenFailed) + "not a PCM or float WAV file");
     const auto frames = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
@@ -159,23 +171,23 @@ app::Expected<TrimOutcome, std::string> trim_wav(const std::filesystem::path& pa
     out_info.samplerate = info.samplerate;
     out_info.channels = info.channels;
     out_info.format = info.format;
-    SndFile writer(sf_open_fd(fd.get(), SFM_WRITE, &out_info, SF_FALSE));
+    SndFile writer(sf, sf.sf_open_fd(fd.get(), SFM_WRITE, &out_info, SF_FALSE));
     if (!writer.file) {
-        std::string why = sf_strerror(nullptr);
+        std::string why = sf.sf_strerror(nullptr);
         discard();
         return app::fail(std::string(kCreateFailed) + why);
     }
 
-    if (start > 0 && sf_seek(reader.file, static_cast<sf_count_t>(start), SEEK_SET) < 0) {
-        std::string why = sf_strerror(reader.file);
+    if (start > 0 && sf.sf_seek(reader.file, static_cast<sf_count_t>(start), SEEK_SET) < 0) {
+        std::string why = sf.sf_strerror(reader.file);
         writer.close();
         discard();
         return app::fail(std::string(kReadFailed) + why);
     }
     const std::uint64_t count = end - start;
     const bool floats = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
-    auto waveform = floats ? copy_and_measure<FloatSamples>(reader.file, writer.file, info.channels, count)
-                           : copy_and_measure<IntSamples>(reader.file, writer.file, info.channels, count);
+    auto waveform = floats ? copy_and_measure<FloatSamples>(sf, reader.file, writer.file, info.channels, count)
+                           : copy_and_measure<IntSamples>(sf, reader.file, writer.file, info.channels, count);
     if (!waveform) {
         writer.close();
         discard();
@@ -202,7 +214,7 @@ app::Expected<TrimOutcome, std::string> trim_wav(const std::filesystem::path& pa
 
 app::Expected<domain::recording::TrimOutcome, domain::recording::TrimError> WavTrimmer::trim(
     const std::filesystem::path& source, double in_point, double out_point) {
-    auto outcome = trim_wav(source, in_point, out_point);
+    auto outcome = trim_wav(*sndfile_, source, in_point, out_point);
     if (!outcome)
         return app::fail(domain::recording::TrimError{domain::recording::TrimError::Kind::Failed, outcome.error()});
     return std::move(*outcome);

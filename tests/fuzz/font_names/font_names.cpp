@@ -58,9 +58,10 @@ std::vector<dom::NameRecord> records_of(std::string_view data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static orvane::infra::appearance::FreetypeLibrary freetype;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    auto family = orvane::infra::appearance::read_family_name(bytes);
+    auto family = orvane::infra::appearance::read_family_name(freetype, bytes);
     check_family(family);
     if (dom::is_woff2(bytes)) check(!family);
 

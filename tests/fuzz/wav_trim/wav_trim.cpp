@@ -33,6 +33,7 @@ struct Scratch {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Scratch scratch;
+    static orvane::infra::recording::SndfileLibrary sndfile;
     const auto take = scratch.dir / "take.wav";
     const auto copy = scratch.dir / "take-trimmed.wav";
     {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The points come from the input's first bytes, so that ranges vary with it.
     const double in = size > 0 ? data[0] / 1000.0 : 0.0;
     const double out = size > 1 ? in + data[1] / 100.0 : 1.0;
-    auto trimmed = orvane::infra::recording::trim_wav(take, in, out);
+    auto trimmed = orvane::infra::recording::trim_wav(sndfile, take, in, out);
     if (trimmed) {
         if (!std::filesystem::is_regular_file(copy) || trimmed->duration <= 0.0 || trimmed->waveform.empty())
             std::abort();

@@ -90,7 +90,8 @@ TEST_F(FontRoutes, DejaVuSansEndToEndAndWoffTwoStoredButNeverParsed) {
     auto command = "woff2_compress '" + (data.path() / "hall.ttf").string() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "woff2_compress (woff2) is missing";
     auto woff2 = *infra::storage::read_text_file(data.path() / "hall.woff2");
-    auto records = infra::appearance::freetype_name_records(woff2);
+    infra::appearance::FreetypeLibrary freetype;
+    auto records = infra::appearance::freetype_name_records(freetype, woff2);
     ASSERT_TRUE(records) << "this FreeType reads WOFF2, which the upload must not ask it to";
     auto reply = upload_font({file_part("Web_Only.woff2", woff2)});
     ASSERT_EQ(reply.status, 201u);

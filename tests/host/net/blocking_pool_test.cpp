@@ -74,6 +74,46 @@ TEST(BlockingPool, ASteadyStreamOfTasksIsNotInterruptedByARelease) {
     pool.join();
 }
 
+// A thread is started only when every thread has a task already, and the limit is reached only
+// by as many tasks at once: tasks run one after another keep a single thread.
+TEST(BlockingPool, StartsAThreadForEachTaskOutstandingUpToTheLimit) {
+    constexpr std::size_t kLimit = 6;
+    BlockingPool pool(kLimit, [] {});
+    EXPECT_EQ(pool.threads(), 0u);
+
+    for (int i = 0; i < 20; ++i) {
+        std::atomic<bool> done{false};
+        pool.post([&] { done = true; });
+        while (!done) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(pool.threads(), 1u);
+
+    // Every task waits until all of the first kLimit run at once: with fewer threads they never would.
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t started = 0, finished = 0;
+    bool all_at_once = false;
+    constexpr std::size_t kTasks = 2 * kLimit;
+    for (std::size_t i = 0; i < kTasks; ++i) {
+        pool.post([&] {
+            std::unique_lock lock(m);
+            if (++started == kLimit) all_at_once = true;
+            cv.notify_all();
+            cv.wait_for(lock, 30s, [&] { return all_at_once; });
+            ++finished;
+            cv.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(m);
+        EXPECT_TRUE(cv.wait_for(lock, 30s, [&] { return finished == kTasks; }));
+        EXPECT_TRUE(all_at_once);
+    }
+    EXPECT_EQ(pool.threads(), kLimit);
+    pool.stop();
+    pool.join();
+}
+
 // Stopping with a release still pending neither waits for it nor runs it afterwards.
 TEST(BlockingPool, StopsWithAReleasePending) {
     std::atomic<int> releases{0};

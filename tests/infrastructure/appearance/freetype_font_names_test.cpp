@@ -16,6 +16,11 @@ using test::windows_name;
 
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+FreetypeLibrary& freetype() {
+    static FreetypeLibrary library;
+    return library;
+}
+
 TEST(FreetypeFontNames, ReadsTheFamilyFromTheNameTableOfSmallFonts) {
     struct Case {
         const char* what;
@@ -34,24 +39,33 @@ TEST(FreetypeFontNames, ReadsTheFamilyFromTheNameTableOfSmallFonts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(read_family_name(sfnt_font(c.names)), c.family);
-        EXPECT_EQ(read_family_name(sfnt_font(c.names, "true")), c.family);
+        EXPECT_EQ(read_family_name(freetype(), sfnt_font(c.names)), c.family);
+        EXPECT_EQ(read_family_name(freetype(), sfnt_font(c.names, "true")), c.family);
     }
 }
 
 TEST(FreetypeFontNames, DataFreetypeRefusesHasNoFamily) {
-    EXPECT_FALSE(freetype_name_records(sfnt_font({windows_name(1, "Hall")}, "OTTO")));
-    EXPECT_EQ(read_family_name(sfnt_font({windows_name(1, "Hall")}, "OTTO")), std::nullopt);
-    EXPECT_EQ(read_family_name(std::string("\0\1\0\0", 4)), std::nullopt);
-    EXPECT_EQ(read_family_name(""), std::nullopt);
+    EXPECT_FALSE(freetype_name_records(freetype(), sfnt_font({windows_name(1, "Hall")}, "OTTO")));
+    EXPECT_EQ(read_family_name(freetype(), sfnt_font({windows_name(1, "Hall")}, "OTTO")), std::nullopt);
+    EXPECT_EQ(read_family_name(freetype(), std::string("\0\1\0\0", 4)), std::nullopt);
+    EXPECT_EQ(read_family_name(freetype(), ""), std::nullopt);
     auto font = sfnt_font({windows_name(1, "Hall")});
-    EXPECT_EQ(read_family_name(font.substr(0, font.size() / 2)), std::nullopt);
+    EXPECT_EQ(read_family_name(freetype(), font.substr(0, font.size() / 2)), std::nullopt);
+}
+
+// Without FreeType every font reads like one it cannot open: no family, so the file name gives it.
+TEST(FreetypeFontNames, WithoutFreetypeNoFontHasAFamily) {
+    auto ttf = test::read_file(kDejaVu);
+    ASSERT_FALSE(ttf.empty()) << kDejaVu << " (fonts-dejavu-core) is missing";
+    FreetypeLibrary absent("liborvane-absent.so.6");
+    EXPECT_FALSE(freetype_name_records(absent, ttf));
+    EXPECT_EQ(read_family_name(absent, ttf), std::nullopt);
 }
 
 TEST(FreetypeFontNames, DejaVuSansAndItsWoff2Copy) {
     auto ttf = test::read_file(kDejaVu);
     ASSERT_FALSE(ttf.empty()) << kDejaVu << " (fonts-dejavu-core) is missing";
-    EXPECT_EQ(read_family_name(ttf), "DejaVu Sans");
+    EXPECT_EQ(read_family_name(freetype(), ttf), "DejaVu Sans");
 
     test::TempDir dir;
     test::write_file(dir / "DejaVuSans.ttf", ttf);
@@ -60,10 +74,10 @@ TEST(FreetypeFontNames, DejaVuSansAndItsWoff2Copy) {
     auto woff2 = test::read_file(dir / "DejaVuSans.woff2");
     ASSERT_TRUE(woff2.starts_with("wOF2"));
     // FreeType would read it, so the family rule must be what keeps it from being asked.
-    auto records = freetype_name_records(woff2);
+    auto records = freetype_name_records(freetype(), woff2);
     ASSERT_TRUE(records);
     EXPECT_EQ(domain::appearance::family_from_name_records(*records), "DejaVu Sans");
-    EXPECT_EQ(read_family_name(woff2), std::nullopt);
+    EXPECT_EQ(read_family_name(freetype(), woff2), std::nullopt);
 }
 
 }  // namespace

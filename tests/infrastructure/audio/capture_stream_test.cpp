@@ -7,12 +7,18 @@
 
 #include "domain/recording/audio_blocks.hpp"
 #include "infrastructure/audio/alsa_config.hpp"
+#include "infrastructure/audio/player/output.hpp"
 #include "infrastructure/recording/audio_recorder_engine.hpp"
 
 namespace orvane::infra::audio {
 namespace {
 
 using test::AlsaConfig;
+
+AlsaLibrary& alsa_library() {
+    static AlsaLibrary library;
+    return library;
+}
 
 // Raw little-endian 16-bit samples 0, 1, 2, ... as a PCM's input file.
 std::filesystem::path counting_samples(const std::filesystem::path& dir, std::size_t count) {
@@ -53,14 +59,14 @@ TEST(CaptureStream, ReadsTheDevicesSamplesInOrder) {
         test::TempDir files;
         auto infile = counting_samples(files.path(), 6 * 4800);
         AlsaConfig alsa(test::file_input_pcm("mic", infile, channels, "Test input"));
-        auto config = default_config("mic", Direction::Capture);
+        auto config = default_config(alsa_library(), "mic", Direction::Capture);
         ASSERT_TRUE(config) << channels;
         EXPECT_EQ(config->channels, channels);
         EXPECT_EQ(config->format, SampleFormat::S16);
         EXPECT_EQ(config->rate, 48000u);
 
         Collector got{.wanted = 200};
-        auto stream = CaptureStream::open("mic", *config, got.callbacks());
+        auto stream = CaptureStream::open(alsa_library(), "mic", *config, got.callbacks());
         ASSERT_TRUE(stream) << stream.error();
         ASSERT_TRUE(got.wait()) << channels;
         stream.value().reset();
@@ -76,10 +82,28 @@ TEST(CaptureStream, ReadsTheDevicesSamplesInOrder) {
 
 TEST(CaptureStream, RefusesWhatTheDeviceCannotDo) {
     AlsaConfig alsa("pcm.mono { type multi; slaves.a { pcm { type null } channels 1 } bindings { 0 { slave a; channel 0 } } }\n");
-    EXPECT_FALSE(CaptureStream::open("mono", {2, 48000, SampleFormat::S16, "S16_LE"}, {}));
-    EXPECT_FALSE(CaptureStream::open("nothing", {2, 48000, SampleFormat::S16, "S16_LE"}, {}));
-    EXPECT_FALSE(CaptureStream::open("mono", {1, 48000, SampleFormat::Other, "MU_LAW"}, {}));
-    EXPECT_FALSE(default_config("nothing", Direction::Capture));
+    EXPECT_FALSE(CaptureStream::open(alsa_library(), "mono", {2, 48000, SampleFormat::S16, "S16_LE"}, {}));
+    EXPECT_FALSE(CaptureStream::open(alsa_library(), "nothing", {2, 48000, SampleFormat::S16, "S16_LE"}, {}));
+    EXPECT_FALSE(CaptureStream::open(alsa_library(), "mono", {1, 48000, SampleFormat::Other, "MU_LAW"}, {}));
+    EXPECT_FALSE(default_config(alsa_library(), "nothing", Direction::Capture));
+}
+
+// Without ALSA no device is listed or opens, and opening says why.
+TEST(CaptureStream, WithoutAlsaNothingIsListedOrOpened) {
+    AlsaLibrary absent("liborvane-absent.so.2");
+    EXPECT_TRUE(pcm_hints(absent).empty());
+    EXPECT_FALSE(default_config(absent, "mic", Direction::Capture));
+    EXPECT_FALSE(default_device(absent, Direction::Capture));
+    auto opened = CaptureStream::open(absent, "mic", {2, 48000, SampleFormat::S16, "S16_LE"}, {});
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().rfind("ALSA could not be loaded: ", 0), 0u) << opened.error();
+
+    player::AlsaOutputLayer output(std::make_shared<AlsaLibrary>("liborvane-absent.so.2"));
+    EXPECT_TRUE(output.output_device_names().empty());
+    auto playing = output.open(std::string("mic"), player::StreamFormat{2, 48000});
+    ASSERT_FALSE(playing);
+    EXPECT_EQ(playing.error().text, opened.error());
+    EXPECT_FALSE(playing.error().busy);
 }
 
 TEST(InputDevices, ListAndResolveFromTheHints) {

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include "infrastructure/recording/sndfile_library.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/wav_reader.hpp"
 
@@ -14,6 +15,12 @@ namespace {
 using test::read_file;
 using test::TempDir;
 using test::write_file;
+
+// The library the adapters are given, loaded by the first case that needs it.
+SndfileLibrary& sndfile() {
+    static SndfileLibrary library;
+    return library;
+}
 
 std::vector<std::int16_t> ramp(std::size_t frames) {
     std::vector<std::int16_t> out;
@@ -36,7 +43,7 @@ long frames_of(const std::filesystem::path& path, int* rate = nullptr) {
 
 TEST(TakeFile, WritesSixteenBitStereoAndNeverReplacesAFile) {
     TempDir dir;
-    auto created = TakeFile::create(dir / "a.wav", 48000, 2);
+    auto created = TakeFile::create(sndfile(), dir / "a.wav", 48000, 2);
     ASSERT_TRUE(created);
     auto& file = *created.value();
     EXPECT_EQ(file.write(ramp(4800)), 9600u);
@@ -48,7 +55,7 @@ TEST(TakeFile, WritesSixteenBitStereoAndNeverReplacesAFile) {
     EXPECT_EQ(rate, 48000);
 
     write_file(dir / "b.wav", "mine");
-    auto taken = TakeFile::create(dir / "b.wav", 48000, 2);
+    auto taken = TakeFile::create(sndfile(), dir / "b.wav", 48000, 2);
     ASSERT_FALSE(taken);
     EXPECT_TRUE(taken.error().exists);
     EXPECT_EQ(read_file(dir / "b.wav"), "mine");
@@ -57,7 +64,7 @@ TEST(TakeFile, WritesSixteenBitStereoAndNeverReplacesAFile) {
 // The disk refuses more audio (here: the process's file size limit) and takes it again later.
 TEST(TakeFile, AShortWriteCountsOnlyWholeFramesAndTheRetryFollowsOn) {
     TempDir dir;
-    auto file = std::move(TakeFile::create(dir / "a.wav", 48000, 2).value());
+    auto file = std::move(TakeFile::create(sndfile(), dir / "a.wav", 48000, 2).value());
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -78,7 +85,7 @@ TEST(TakeFile, AShortWriteCountsOnlyWholeFramesAndTheRetryFollowsOn) {
 
 TEST(RepairWav, RestoresAFileWhoseWriterDied) {
     TempDir dir;
-    auto file = std::move(TakeFile::create(dir / "live.wav", 44100, 2).value());
+    auto file = std::move(TakeFile::create(sndfile(), dir / "live.wav", 44100, 2).value());
     file->write(ramp(44100));
     file->update_header();
     file->write(ramp(22050));  // after the last header update
@@ -95,7 +102,7 @@ TEST(RepairWav, RestoresAFileWhoseWriterDied) {
     EXPECT_EQ(frames_of(dir / "crashed.wav"), 66150);
     EXPECT_EQ(std::filesystem::file_size(dir / "crashed.wav") % 2, 0u);
 
-    auto summary = summarize_wav(dir / "crashed.wav");
+    auto summary = summarize_wav(sndfile(), dir / "crashed.wav");
     ASSERT_TRUE(summary);
     EXPECT_DOUBLE_EQ(summary->duration, 1.5);
     ASSERT_EQ(summary->peaks.size(), 15u);
@@ -115,7 +122,7 @@ TEST(RepairWav, RefusesWhatIsNoTakeFile) {
     } cases[] = {{"text.wav"}, {"short.wav"}, {"missing.wav"}};
     for (const auto& c : cases) {
         EXPECT_FALSE(repair_wav(dir / c.name)) << c.name;
-        EXPECT_FALSE(summarize_wav(dir / c.name)) << c.name;
+        EXPECT_FALSE(summarize_wav(sndfile(), dir / c.name)) << c.name;
     }
     EXPECT_EQ(read_file(dir / "text.wav"), "not a wav at all, but long enough");
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "infrastructure/recording/recording_files.hpp"
+#include "infrastructure/recording/take_file.hpp"
 #include "infrastructure/temp_dir.hpp"
 #include "support/sine_wav.hpp"
 
@@ -17,6 +18,12 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
+
+// The library the adapters are given, loaded by the first case that needs it.
+SndfileLibrary& sndfile() {
+    static SndfileLibrary library;
+    return library;
+}
 
 // A WAV file of the given samples (one channel per frame given as a list).
 void write_samples(const fs::path& path, int format, const std::vector<int>& ints, int channels = 1) {
@@ -34,7 +41,7 @@ TEST(TrimWav, TenSecondsCutToFiveGiveTwoHundredAndOnePoints) {
     TempDir dir;
     auto take = dir / "take.wav";
     ASSERT_TRUE(test::write_sine_wav(take, 441000, 44100, 2, SF_FORMAT_PCM_16));
-    auto out = trim_wav(take, 2.5, 7.5);
+    auto out = trim_wav(sndfile(), take, 2.5, 7.5);
     ASSERT_TRUE(out) << out.error();
     EXPECT_EQ(out->path, dir / "take-trimmed.wav");
     EXPECT_DOUBLE_EQ(out->duration, 5.0);
@@ -65,7 +72,7 @@ TEST(TrimWav, LevelsAtEachFilesOwnDepth) {
     for (const auto& c : cases) {
         auto take = dir / "t.wav";
         write_samples(take, c.format, c.samples);
-        auto out = trim_wav(take, 0.0, 1.0);
+        auto out = trim_wav(sndfile(), take, 0.0, 1.0);
         ASSERT_TRUE(out) << c.what << ": " << out.error();
         EXPECT_EQ(out->waveform, c.waveform) << c.what;
         SF_INFO info{};
@@ -83,7 +90,7 @@ TEST(TrimWav, FloatsAboveOneAndSilence) {
     TempDir dir;
     auto loud = dir / "loud.wav";
     ASSERT_TRUE(test::write_sine_wav(loud, 800, 8000, 1, SF_FORMAT_FLOAT, 2.0));
-    auto out = trim_wav(loud, 0.0, 0.1);
+    auto out = trim_wav(sndfile(), loud, 0.0, 0.1);
     ASSERT_TRUE(out) << out.error();
     EXPECT_EQ(out->waveform.size(), 200u);  // groups of 800 / 200 = 4 frames
     for (std::size_t i = 0; i < out->waveform.size(); ++i) EXPECT_LE(out->waveform[i], 1.0);
@@ -91,7 +98,7 @@ TEST(TrimWav, FloatsAboveOneAndSilence) {
 
     auto quiet = dir / "quiet.wav";
     ASSERT_TRUE(test::write_sine_wav(quiet, 1000, 8000, 2, SF_FORMAT_PCM_16, 0.0));
-    auto silent = trim_wav(quiet, -3.0, 9.0);  // a negative in point is 0, an out point past the end the end
+    auto silent = trim_wav(sndfile(), quiet, -3.0, 9.0);  // a negative in point is 0, an out point past the end the end
     ASSERT_TRUE(silent);
     EXPECT_EQ(silent->waveform, std::vector<double>(200, 0.0)) << "one zero per group, no trailing point";
     EXPECT_DOUBLE_EQ(silent->duration, 1000.0 / 8000);
@@ -123,7 +130,7 @@ TEST(TrimWav, EachFailureLeavesTheFilesAsTheyWere) {
     for (const auto& c : cases) {
         c.prepare();
         const auto before = test::entries(dir.path());
-        auto out = trim_wav(c.file, c.in, c.out);
+        auto out = trim_wav(sndfile(), c.file, c.in, c.out);
         ASSERT_FALSE(out) << c.what;
         EXPECT_EQ(out.error().rfind(c.message, 0), 0u) << c.what << ": " << out.error();
         EXPECT_EQ(test::entries(dir.path()), before) << c.what;
@@ -132,7 +139,7 @@ TEST(TrimWav, EachFailureLeavesTheFilesAsTheyWere) {
 
     // The copy cannot take its name: the temporary goes, the recording stays.
     fs::create_directories(dir / "take-trimmed.wav" / "inside");
-    auto blocked = trim_wav(take, 0, 0.5);
+    auto blocked = trim_wav(sndfile(), take, 0, 0.5);
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().rfind("Не удалось сохранить обрезку: ", 0), 0u) << blocked.error();
     EXPECT_FALSE(fs::exists(dir / "take-trimmed.wav.tmp"));
@@ -143,14 +150,40 @@ TEST(TrimWav, TrimmingAgainReplacesTheCopy) {
     TempDir dir;
     auto take = dir / "take.wav";
     ASSERT_TRUE(test::write_sine_wav(take, 8000, 8000, 1));
-    ASSERT_TRUE(trim_wav(take, 0, 0.5));
-    auto again = trim_wav(take, 0, 0.25);
+    ASSERT_TRUE(trim_wav(sndfile(), take, 0, 0.5));
+    auto again = trim_wav(sndfile(), take, 0, 0.25);
     ASSERT_TRUE(again);
     SF_INFO info{};
     SNDFILE* f = sf_open(again->path.c_str(), SFM_READ, &info);
     ASSERT_TRUE(f);
     sf_close(f);
     EXPECT_EQ(info.frames, 2000);
+}
+
+// Without libsndfile a take reads like a file that cannot be opened: nothing is written, and a
+// missing recording still says so first.
+TEST(TrimWav, WithoutLibsndfileNothingIsReadOrWritten) {
+    TempDir dir;
+    auto take = dir / "take.wav";
+    ASSERT_TRUE(test::write_sine_wav(take, 8000, 8000, 1));
+    SndfileLibrary absent("liborvane-absent.so.1");
+    const std::string loader = absent.api().error();
+
+    auto trimmed = trim_wav(absent, take, 0, 0.5);
+    ASSERT_FALSE(trimmed);
+    EXPECT_EQ(trimmed.error(), "Не удалось открыть запись: " + loader);
+    EXPECT_FALSE(fs::exists(dir / "take-trimmed.wav.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "take-trimmed.wav"));
+    auto missing = trim_wav(absent, dir / "gone.wav", 0, 0.5);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Файл записи не найден");
+
+    auto created = TakeFile::create(absent, dir / "new.wav", 48000, 2);
+    ASSERT_FALSE(created);
+    EXPECT_FALSE(created.error().exists);
+    EXPECT_EQ(created.error().message, loader);
+    EXPECT_FALSE(fs::exists(dir / "new.wav"));
+    EXPECT_FALSE(summarize_wav(absent, take));
 }
 
 TEST(MoveWithoutReplacing, NeverReplacesAFileThatIsThere) {

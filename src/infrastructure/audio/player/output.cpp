@@ -1,7 +1,5 @@
 #include "infrastructure/audio/player/output.hpp"
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -21,13 +19,14 @@ constexpr auto kIdleStep = std::chrono::milliseconds(5);
 
 class AlsaOutputStream final : public OutputStream {
 public:
-    AlsaOutputStream(snd_pcm_t* pcm, StreamFormat format) : pcm_(pcm), format_(format) {
+    AlsaOutputStream(std::shared_ptr<const AlsaApi> alsa, snd_pcm_t* pcm, StreamFormat format)
+        : alsa_(std::move(alsa)), pcm_(pcm), format_(format) {
         thread_ = std::thread([this] { write_loop(); });
     }
     ~AlsaOutputStream() override {
         closing_.store(true);
         if (thread_.joinable()) thread_.join();
-        snd_pcm_close(pcm_);
+        alsa_->snd_pcm_close(pcm_);
     }
 
     bool attach(std::shared_ptr<PlaybackSink> sink) override {
@@ -61,15 +60,15 @@ private:
 
     bool write_all(const std::int16_t* data, std::size_t frames) {
         while (frames > 0 && !closing_.load(std::memory_order_relaxed)) {
-            auto n = snd_pcm_writei(pcm_, data, frames);
+            auto n = alsa_->snd_pcm_writei(pcm_, data, frames);
             if (n == -EAGAIN) {
                 // A full buffer that has not started (its threshold lies above what fits): start it.
-                if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
-                snd_pcm_wait(pcm_, kWaitMillis);
+                if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) alsa_->snd_pcm_start(pcm_);
+                alsa_->snd_pcm_wait(pcm_, kWaitMillis);
                 continue;
             }
             if (n < 0) {
-                if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+                if (alsa_->snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
                 continue;
             }
             data += static_cast<std::size_t>(n) * format_.channels;
@@ -78,6 +77,7 @@ private:
         return true;
     }
 
+    std::shared_ptr<const AlsaApi> alsa_;
     snd_pcm_t* pcm_;
     StreamFormat format_;
     std::shared_ptr<PlaybackSink> sink_;
@@ -90,7 +90,7 @@ private:
 
 std::vector<std::string> AlsaOutputLayer::output_device_names() {
     std::vector<std::string> out;
-    for (auto& hint : pcm_hints())
+    for (auto& hint : pcm_hints(*alsa_))
         if (hint.output) out.push_back(std::move(hint.name));
     return out;
 }
@@ -102,18 +102,20 @@ std::optional<std::string> AlsaOutputLayer::default_output_name() {
 
 app::Expected<std::unique_ptr<OutputStream>, OpenError> AlsaOutputLayer::open(const std::optional<std::string>& device,
                                                                               const StreamFormat& format) {
-    quiet_alsa_diagnostics();
+    auto api = alsa_->api();
+    if (!api) return app::fail(OpenError{std::move(api.error()), false});
+    const AlsaApi& alsa = **api;
     const std::string name = device.value_or("default");
     snd_pcm_t* pcm = nullptr;
-    int rc = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-    if (rc < 0) return app::fail(OpenError{snd_strerror(rc), rc == -EBUSY});
-    rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1,
+    int rc = alsa.snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (rc < 0) return app::fail(OpenError{alsa.snd_strerror(rc), rc == -EBUSY});
+    rc = alsa.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate, 1,
                             kLatencyMicros);
     if (rc < 0) {
-        snd_pcm_close(pcm);
-        return app::fail(OpenError{snd_strerror(rc), false});
+        alsa.snd_pcm_close(pcm);
+        return app::fail(OpenError{alsa.snd_strerror(rc), false});
     }
-    return std::unique_ptr<OutputStream>(std::make_unique<AlsaOutputStream>(pcm, format));
+    return std::unique_ptr<OutputStream>(std::make_unique<AlsaOutputStream>(std::move(*api), pcm, format));
 }
 
 }  // namespace orvane::infra::audio::player

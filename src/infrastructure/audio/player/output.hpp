@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "application/shared/expected.hpp"
+#include "infrastructure/audio/alsa_library.hpp"
 #include "infrastructure/audio/player/sink.hpp"
 
 namespace orvane::infra::audio::player {
@@ -41,10 +42,16 @@ public:
 // by the plug layer where the device needs it; one thread per stream writes a period at a time.
 class AlsaOutputLayer final : public OutputLayer {
 public:
+    explicit AlsaOutputLayer(std::shared_ptr<AlsaLibrary> alsa = std::make_shared<AlsaLibrary>())
+        : alsa_(std::move(alsa)) {}
+
     std::vector<std::string> output_device_names() override;
     std::optional<std::string> default_output_name() override;
     app::Expected<std::unique_ptr<OutputStream>, OpenError> open(const std::optional<std::string>& device,
                                                                  const StreamFormat& format) override;
+
+private:
+    std::shared_ptr<AlsaLibrary> alsa_;
 };
 
 }  // namespace orvane::infra::audio::player

@@ -69,6 +69,21 @@ TEST(PitchShiftOffline, PassesShortInputsAndTinyShiftsThroughUnchanged) {
     }
 }
 
+// Without FFTW a shift fails with the loader's text; what needs no transform still passes.
+TEST(PitchShiftOffline, WithoutFftwAShiftFailsAndAPassThroughDoesNot) {
+    FftPlanner absent("liborvane-absent.so.3");
+    auto progress = [](double) { return true; };
+    const Channels longer{sine_wave(440, 20000, kRate)};
+    auto failed = pitch_shift_offline(longer, 2.0, progress, absent);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.error().cancelled);
+    EXPECT_EQ(failed.error().message.rfind("FFTW could not be loaded: ", 0), 0u) << failed.error().message;
+    const Channels shorter{sine_wave(440, 4095, kRate)};
+    auto passed = pitch_shift_offline(shorter, 2.0, progress, absent);
+    ASSERT_TRUE(passed.ok());
+    EXPECT_EQ(*passed, shorter);
+}
+
 TEST(PitchShiftOffline, GivesTheStretchedLengthOverTheRatio) {
     const double r = std::pow(2.0, 1.0 / 12.0);
     const auto expected = static_cast<std::size_t>(std::floor((std::floor(4096 * r) + 4) / r));

@@ -8,19 +8,29 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "infrastructure/audio/player/pv/fftw_library.hpp"
 
 namespace orvane::infra::audio::player::pv {
 
+// Owns FFTW, loaded by the first plan, and the lock of its planner.
 class FftPlanner {
 public:
+    explicit FftPlanner(std::string soname = FftwApi::kNames.soname) : fftw_(std::move(soname)) {}
+
     std::mutex& lock() { return lock_; }
+    // FFTW's functions, or the loader's text. Asked before any plan is made.
+    app::Expected<std::shared_ptr<const FftwApi>, std::string> api() { return fftw_.api(); }
 
 private:
+    FftwLibrary fftw_;
     std::mutex lock_;
 };
 
-// A buffer FFTW may run its plans on (aligned as its plans expect).
+// A buffer FFTW may run its plans on: every buffer has the same alignment, at least the one
+// FFTW's SIMD code asks for, so a plan made on one runs on any other.
 class FftBuffer {
 public:
     explicit FftBuffer(std::size_t size);
@@ -38,7 +48,8 @@ private:
     std::size_t size_;
 };
 
-// The forward and inverse in-place plans of one size, for any FftBuffer of that size.
+// The forward and inverse in-place plans of one size, for any FftBuffer of that size. Throws
+// when FFTW is not loaded: `planner.api()` answers first.
 class FftPlans {
 public:
     FftPlans(FftPlanner& planner, std::size_t size);
@@ -51,6 +62,7 @@ public:
 
 private:
     FftPlanner& planner_;
+    std::shared_ptr<const FftwApi> fftw_;
     std::size_t size_;
     void* forward_ = nullptr;
     void* inverse_ = nullptr;

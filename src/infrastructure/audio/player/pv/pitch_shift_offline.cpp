@@ -452,6 +452,7 @@ std::optional<ShiftFailure> shift_stream(ShiftSource& source, double semitones, 
                                          FftPlanner& planner, const ShiftProgress& progress) {
     if (source.frames() < kPassThroughFrames || std::abs(semitones) < kPassThroughShift)
         return pass_through(source, sink);
+    if (auto fftw = planner.api(); !fftw) return ShiftFailure{false, std::move(fftw.error())};
     Vocoder vocoder(source, semitones, sink, planner);
     return vocoder.run(progress);
 }

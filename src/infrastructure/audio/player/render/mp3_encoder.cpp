@@ -1,7 +1,6 @@
 #include "infrastructure/audio/player/render/mp3_encoder.hpp"
 
 #include <fcntl.h>
-#include <lame/lame.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +24,8 @@ constexpr int kBitRate = 320;
 constexpr int kBestQuality = 0;
 
 struct LameClose {
-    void operator()(lame_global_flags* gf) const { lame_close(gf); }
+    const LameApi* lame;
+    void operator()(lame_global_flags* gf) const { lame->lame_close(gf); }
 };
 
 std::string errno_text() { return fs::os_error_text(std::error_code(errno, std::generic_category())); }
@@ -70,17 +70,17 @@ std::string lame_encode_error(int code) {
     }
 }
 
-RenderOutcome encode_mp3(const SpillSamples<float>& samples, std::uint32_t sample_rate, unsigned channels,
+RenderOutcome encode_mp3(const LameApi& lame, const SpillSamples<float>& samples, std::uint32_t sample_rate, unsigned channels,
                          const std::filesystem::path& path, float gain, const std::function<void(double)>& progress,
                          const std::function<bool()>& cancelled) {
-    std::unique_ptr<lame_global_flags, LameClose> gf(lame_init());
+    std::unique_ptr<lame_global_flags, LameClose> gf(lame.lame_init(), LameClose{&lame});
     if (!gf) return RenderOutcome::failed("cannot create the MP3 encoder");
     const int rate = static_cast<int>(std::min<std::uint32_t>(sample_rate, std::numeric_limits<std::int32_t>::max()));
-    for (int code : {lame_set_num_channels(gf.get(), static_cast<int>(channels)), lame_set_in_samplerate(gf.get(), rate),
-                     lame_set_brate(gf.get(), kBitRate), lame_set_quality(gf.get(), kBestQuality)}) {
+    for (int code : {lame.lame_set_num_channels(gf.get(), static_cast<int>(channels)), lame.lame_set_in_samplerate(gf.get(), rate),
+                     lame.lame_set_brate(gf.get(), kBitRate), lame.lame_set_quality(gf.get(), kBestQuality)}) {
         if (code < 0) return RenderOutcome::failed("MP3 encoder settings: " + lame_setup_error(code));
     }
-    if (int code = lame_init_params(gf.get()); code < 0)
+    if (int code = lame.lame_init_params(gf.get()); code < 0)
         return RenderOutcome::failed("MP3 encoder start: " + lame_setup_error(code));
 
     fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -98,8 +98,8 @@ RenderOutcome encode_mp3(const SpillSamples<float>& samples, std::uint32_t sampl
         const int n = static_cast<int>(count);
         const int bytes =
             channels == 1
-                ? lame_encode_buffer(gf.get(), pcm.data(), nullptr, n, out.data(), static_cast<int>(out.size()))
-                : lame_encode_buffer_interleaved(gf.get(), pcm.data(), n, out.data(), static_cast<int>(out.size()));
+                ? lame.lame_encode_buffer(gf.get(), pcm.data(), nullptr, n, out.data(), static_cast<int>(out.size()))
+                : lame.lame_encode_buffer_interleaved(gf.get(), pcm.data(), n, out.data(), static_cast<int>(out.size()));
         if (bytes < 0) return RenderOutcome::failed("MP3 encoding: " + lame_encode_error(bytes));
         if (auto failed = write_all(fd.get(), out.data(), static_cast<std::size_t>(bytes)))
             return RenderOutcome::failed(std::move(*failed));
@@ -107,7 +107,7 @@ RenderOutcome encode_mp3(const SpillSamples<float>& samples, std::uint32_t sampl
         progress(0.75 + 0.25 * static_cast<double>(done) / static_cast<double>(frames));
         if (cancelled()) return RenderOutcome::cancelled();
     }
-    const int bytes = lame_encode_flush_nogap(gf.get(), out.data(), static_cast<int>(out.size()));
+    const int bytes = lame.lame_encode_flush_nogap(gf.get(), out.data(), static_cast<int>(out.size()));
     if (bytes < 0) return RenderOutcome::failed("MP3 finish: " + lame_encode_error(bytes));
     if (auto failed = write_all(fd.get(), out.data(), static_cast<std::size_t>(bytes)))
         return RenderOutcome::failed(std::move(*failed));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application/media/ports.hpp"
+#include "infrastructure/audio/player/render/lame_library.hpp"
 #include "infrastructure/audio/player/render/spill_samples.hpp"
 
 namespace orvane::infra::audio::player::render {
@@ -24,7 +25,7 @@ std::string lame_encode_error(int code);
 // "cannot create the MP3 encoder", "MP3 encoder settings: …", "MP3 encoder start: …",
 // "cannot create file: …", "MP3 encoding: …", "MP3 finish: …", "write failed: …", or the
 // temporary file's failure. A partial file is left for the caller to remove.
-app::media::RenderOutcome encode_mp3(const SpillSamples<float>& samples, std::uint32_t sample_rate,
+app::media::RenderOutcome encode_mp3(const LameApi& lame, const SpillSamples<float>& samples, std::uint32_t sample_rate,
                                      unsigned channels, const std::filesystem::path& path, float gain,
                                      const std::function<void(double)>& progress,
                                      const std::function<bool()>& cancelled);

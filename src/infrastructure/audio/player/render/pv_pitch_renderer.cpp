@@ -104,6 +104,11 @@ RenderOutcome PvPitchRenderer::render(const fsys::path& source, const fsys::path
     auto opened = ResilientAudioSource::open(*ffmpeg_, source);
     if (!opened) return RenderOutcome::failed(opened.error());
     auto& decoder = *opened;
+    // Before the decoding: a render that cannot be shifted or encoded fails at once.
+    auto fftw = planner_->api();
+    if (!fftw) return RenderOutcome::failed(fftw.error());
+    auto lame = lame_.api();
+    if (!lame) return RenderOutcome::failed(lame.error());
     const unsigned channels = decoder.channels();
     if (channels != 1 && channels != 2)
         return RenderOutcome::failed("unsupported channel count: " + std::to_string(channels));
@@ -137,7 +142,7 @@ RenderOutcome PvPitchRenderer::render(const fsys::path& source, const fsys::path
     if (failed) return failed->cancelled ? RenderOutcome::cancelled() : RenderOutcome::failed(failed->message);
     if (cancelled()) return RenderOutcome::cancelled();
 
-    auto encoded = encode_mp3(shifted, rate, channels, staged, peak_gain(output.peak()), progress, cancelled);
+    auto encoded = encode_mp3(**lame, shifted, rate, channels, staged, peak_gain(output.peak()), progress, cancelled);
     if (encoded.kind != RenderOutcome::Kind::Success) {
         remove_quietly(staged);
         return encoded;

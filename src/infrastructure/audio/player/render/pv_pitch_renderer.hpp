@@ -10,6 +10,7 @@
 
 #include "application/media/ports.hpp"
 #include "infrastructure/audio/player/pv/fft.hpp"
+#include "infrastructure/audio/player/render/lame_library.hpp"
 
 namespace orvane::infra::audio {
 class FfmpegLibrary;
@@ -39,9 +40,11 @@ public:
                     std::size_t memory_budget = kRenderMemoryBudget)
         : planner_(std::move(planner)), ffmpeg_(std::move(ffmpeg)), memory_budget_(memory_budget) {}
 
-    // Failure texts: the source's (its opening), "unsupported channel count: n", "audio stream
-    // is empty", "channels have different lengths", the encoder's, a temporary file's, and
-    // "cannot move the rendered file into place: …". The output is cut to the source's length.
+    // Failure texts: the source's (its opening), "FFTW could not be loaded: …" or "LAME could
+    // not be loaded: …" (both opened by the first render), "unsupported channel count: n",
+    // "audio stream is empty", "channels have different lengths", the encoder's, a temporary
+    // file's, and "cannot move the rendered file into place: …". The output is cut to the
+    // source's length.
     app::media::RenderOutcome render(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      double semitones, const std::function<void(double)>& progress,
                                      const std::function<bool()>& cancelled) override;
@@ -49,6 +52,7 @@ public:
 private:
     std::shared_ptr<pv::FftPlanner> planner_;
     std::shared_ptr<FfmpegLibrary> ffmpeg_;
+    LameLibrary lame_;
     std::size_t memory_budget_;
 };
 
