@@ -67,7 +67,7 @@ int main() {
     }
     std::printf("extraction %.0f ms, bare inflate + crc32 %.0f ms: %.2f of the bare speed (goal 0.9 at least)\n", ours,
                 bare, bare / ours);
-    extracted = {};
+    std::string().swap(*extracted);
     packed.clear();
     packed.shrink_to_fit();
 
