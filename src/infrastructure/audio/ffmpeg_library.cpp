@@ -6,13 +6,9 @@ extern "C" {
 #include <libavutil/macros.h>
 }
 
-#include "infrastructure/logging/tracing.hpp"
-
 namespace orvane::infra::audio {
 
 namespace {
-
-auto log() { return logging::logger("orvane_infrastructure::audio::ffmpeg"); }
 
 struct Loaded {
     std::vector<platform::SharedLibrary> libraries;  // in the order of `Index`
@@ -55,7 +51,7 @@ app::Expected<std::shared_ptr<const FfmpegApi>, std::string> FfmpegLibrary::api(
         auto loaded = load(sonames_);
         if (loaded) return loaded;
         auto failure = "FFmpeg could not be loaded: " + loaded.error();
-        log()->error("{}; audio files cannot be read", failure);
+        platform::log_load_failure("orvane_infrastructure::audio::ffmpeg", failure, "audio files cannot be read");
         return app::fail(std::move(failure));
     });
 }

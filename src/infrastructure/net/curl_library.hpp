@@ -4,10 +4,9 @@
 // server fetches a module.
 #include <curl/curl.h>
 
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "application/shared/expected.hpp"
 #include "infrastructure/platform/shared_library.hpp"
 
 namespace orvane::infra::net {
@@ -30,30 +29,14 @@ namespace orvane::infra::net {
     X(curl_multi_info_read)      \
     X(curl_multi_wakeup)
 
-// The resolved functions, each typed as curl.h declares it.
-struct CurlApi {
-#define ORVANE_CURL_MEMBER(name) decltype(&::name) name = nullptr;
-    ORVANE_CURL_FUNCTIONS(ORVANE_CURL_MEMBER)
-#undef ORVANE_CURL_MEMBER
-};
+// The table; its library is opened by the soname of libcurl's binary interface, the same since
+// curl 7.16. Its resolve also initialises libcurl.
+ORVANE_FUNCTION_TABLE(CurlApi, ORVANE_CURL_FUNCTIONS, "libcurl.so.4", "libcurl", "orvane_infrastructure::net::curl",
+                      "downloads cannot start");
 
-// The soname of libcurl's binary interface, the same since curl 7.16.
-inline constexpr const char* kCurlSoname = "libcurl.so.4";
+inline constexpr const char* kCurlSoname = CurlApi::kNames.soname;
 
-// Loads libcurl once, on the first call of `api` from any thread, and initialises it; every
-// later call has the same answer. A failure is the loader's text, logged once. The first call
-// reads from disk: the fetcher makes it on its own transfer thread.
-class CurlLibrary {
-public:
-    explicit CurlLibrary(std::string soname = kCurlSoname) : soname_(std::move(soname)) {}
-    CurlLibrary(const CurlLibrary&) = delete;
-    CurlLibrary& operator=(const CurlLibrary&) = delete;
-
-    app::Expected<std::shared_ptr<const CurlApi>, std::string> api();
-
-private:
-    std::string soname_;
-    platform::LoadOnce<CurlApi> table_;
-};
+// Loaded once; the fetcher makes the first call on its own transfer thread.
+using CurlLibrary = platform::LazyLibrary<CurlApi>;
 
 }  // namespace orvane::infra::net
